@@ -1,0 +1,6 @@
+#include "core/Error.h"
+
+Error::Error(const QString &AMessage)
+    : FMessage(AMessage)
+    , FUtf8(AMessage.toUtf8())
+{}
