@@ -37,6 +37,8 @@ TBoardController::TBoardController(quint8 AColCount, quint8 ARowCount, const QRe
                  static_cast<float>(FColCount);
     FCellHeight = (static_cast<float>(FRect.bottom()) - static_cast<float>(FRect.top())) /
                   static_cast<float>(FRowCount);
+    FCellBitmapCache = std::make_unique<TCellBitmapCache>(FCellHeight, FCellWidth);
+    FCharBitmapCache = std::make_unique<TCharBitmapCache>();
     ClearSelection();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/CellBitmapCache.h"
+#include "board/CharBitmapCache.h"
 #include "board/Classes.h"
 
 #include <QChar>
@@ -9,7 +11,10 @@
 #include <QRectF>
 
 #include <climits>
+#include <memory>
 #include <vector>
+
+class QPainter;
 
 // The board of letter cells: letters and their marks, the one selected cell, the distance grid
 // that says where the selected letter can travel, and the geometry between cells and the paint
@@ -114,6 +119,12 @@ public:
     void PreparePath(const QPoint &AToPos, QList<TStep> &AResult) const;
     void MakeStep(const TStep &AStep);
 
+    // Paints every cell from the tile and letter caches; paints no background and changes
+    // nothing on the board. A painter that is not active gets nothing.
+    void Draw(QPainter &ACanvas);
+    const TCellBitmapCache &CellBitmapCache() const { return *FCellBitmapCache; }
+    const TCharBitmapCache &CharBitmapCache() const { return *FCharBitmapCache; }
+
 private:
     TCell &Cell(const QPoint &APos) { return FCells.Items(APos.x(), APos.y()); }
     const TCell &Cell(const QPoint &APos) const { return FCells.Items(APos.x(), APos.y()); }
@@ -126,6 +137,9 @@ private:
         return APos.x() >= 0 && APos.x() < FColCount && APos.y() >= 0 && APos.y() < FRowCount;
     }
     void CalculateDistance(int AStartX, int AStartY);
+    TCellType CellTypeAt(int X, int Y) const;
+    QRgb LetterColorAt(int X, int Y) const;
+    QRectF CellRect(int X, int Y) const;
 
     quint8 FColCount;
     quint8 FRowCount;
@@ -133,7 +147,8 @@ private:
     float FCellHeight = 0;
     QRectF FRect;
     float FScreenScale;
-    // The drawing caches join here once the board draws itself.
+    std::unique_ptr<TCharBitmapCache> FCharBitmapCache;
+    std::unique_ptr<TCellBitmapCache> FCellBitmapCache;
     TTwoDimArray<TCell> FCells;
     TTwoDimArray<int> FDistance;
     QPoint FSelection{-1, -1};
