@@ -1,0 +1,197 @@
+#include "app/MainForm.h"
+
+#include "board/BoardController.h"
+#include "ui_MainForm.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+TMainForm::TMainForm(QWidget *AParent)
+    : QWidget(AParent)
+    , FUi(std::make_unique<Ui::MainForm>())
+{
+    FUi->setupUi(this);
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    resize(780, 397);
+
+    // Font sizes of the design are in logical units, which Qt calls pixels.
+    QFont scoreFont = FUi->ScoreLbl->font();
+    scoreFont.setPixelSize(28);
+    FUi->ScoreLbl->setFont(scoreFont);
+    FUi->Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/chart.png")));
+    FUi->ClearImg->setPixmap(QPixmap(QStringLiteral(":/pictures/clear.png")));
+    // The picture lets clicks through, so the whole clear area answers them.
+    FUi->ClearImg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *glow = new QGraphicsDropShadowEffect(FUi->ClearBtn);
+    glow->setObjectName(QStringLiteral("CanClearEffect"));
+    glow->setOffset(0, 0);
+    glow->setBlurRadius(24);
+    glow->setColor(QColor(0xFF, 0xD7, 0x00, qRound(0.9 * 255)));
+    glow->setEnabled(false);
+    FUi->ClearBtn->setGraphicsEffect(glow);
+
+    TPaintBox *boardBox = FUi->BoardBox;
+    boardBox->SetOnPaint([this](QPainter &ACanvas) { BoardBoxPaint(ACanvas); });
+    boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseDown(APos); });
+    boardBox->SetOnMouseMove([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseMove(APos); });
+    boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) { BoardBoxMouseUp(APos); });
+    // The list's mouse events arrive at its viewport.
+    FUi->WordsBox->viewport()->installEventFilter(this);
+    FUi->WordsBox->viewport()->setMouseTracking(true);
+    FUi->Rectangle1->installEventFilter(this);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::FormCreate()
+{
+    // The interface language and the stored settings are fixed here, before anything shows.
+    FBoard.reset();
+}
+
+void TMainForm::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (FShown)
+        return;
+    FShown = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    FBoardBoxWidth = static_cast<float>(FUi->BoardBox->height()) * ColCount / RowCount;
+    FUi->BoardBox->resize(static_cast<int>(std::ceil(FBoardBoxWidth)), FUi->BoardBox->height());
+    const float scale = static_cast<float>(devicePixelRatioF());
+    FBoard = std::make_unique<TBoardController>(ColCount, RowCount, GetBoardRect(), scale);
+    PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
+}
+
+void TMainForm::FormDestroy()
+{
+    FBoard.reset();
+}
+
+QRectF TMainForm::GetBoardRect() const
+{
+    return QRectF(0, 0, FBoardBoxWidth, FUi->BoardBox->height());
+}
+
+QRectF TMainForm::BoardBoxGeometry() const
+{
+    return QRectF(FInfoLayoutX + InfoLayoutWidth, FUi->BoardBox->y(), FBoardBoxWidth,
+                  FUi->BoardBox->height());
+}
+
+void TMainForm::BoardBoxPaint(QPainter &ACanvas)
+{
+    if (FBoard)
+        FBoard->Draw(ACanvas);
+}
+
+void TMainForm::BoardBoxMouseUp(QPointF APos)
+{
+    if (FViewState == vsMoving) {
+        FViewState = vsStable;
+        return;
+    }
+    FViewState = vsStable;
+    if (ControlsEnabled() && FBoard) {
+        const QPoint cell =
+            FBoard->CursorToCell(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
+        // A release left of or above the paint box would truncate onto the first column or row.
+        const bool onBoard = APos.x() >= 0 && APos.y() >= 0 && cell.x() >= 0 &&
+                             cell.x() < ColCount && cell.y() >= 0 && cell.y() < RowCount;
+        if (onBoard)
+            FBoard->SetSelection(cell);
+    }
+    FUi->BoardBox->update();
+}
+
+void TMainForm::InfoLayoutMouseDown(QPointF APos)
+{
+    if (ControlsEnabled())
+        BeginViewMove(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
+}
+
+void TMainForm::InfoLayoutMouseMove(QPointF APos)
+{
+    if (FViewState == vsReadyToMove && std::abs(APos.x() - FViewMoveFromPt.x()) > DragThreshold)
+        FViewState = vsMoving;
+    if (FViewState == vsMoving)
+        PlaceInfoLayout(static_cast<float>(APos.x()) + FInfoLayoutX -
+                        static_cast<float>(FViewMoveFromPt.x()));
+}
+
+void TMainForm::InfoLayoutMouseUp()
+{
+    FViewState = vsStable;
+}
+
+void TMainForm::BeginViewMove(float X, float Y)
+{
+    FViewMoveFromPt = QPointF(X, Y);
+    FViewState = vsReadyToMove;
+}
+
+void TMainForm::PlaceInfoLayout(float AX)
+{
+    const float stripWidth = InfoLayoutWidth + FBoardBoxWidth;
+    const float clientWidth = static_cast<float>(width());
+    if (AX > 0)
+        AX = 0;
+    if (stripWidth + AX < clientWidth) {
+        AX = clientWidth - stripWidth;
+        if (AX > 0)
+            AX = AX / 2;
+    }
+    FInfoLayoutX = AX;
+    ApplyPanelGeometry();
+}
+
+void TMainForm::ApplyPanelGeometry()
+{
+    const int panelX = qRound(FInfoLayoutX);
+    const int height = FUi->Rectangle1->height();
+    FUi->InfoLayout->setGeometry(panelX, 0, static_cast<int>(InfoLayoutWidth), height);
+    FUi->BoardBox->setGeometry(panelX + static_cast<int>(InfoLayoutWidth), 0,
+                               static_cast<int>(std::ceil(FBoardBoxWidth)), height);
+}
+
+bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
+        // Panel and board take the full height; their horizontal places stay where they are.
+        FUi->InfoLayout->resize(FUi->InfoLayout->width(), FUi->Rectangle1->height());
+        FUi->BoardBox->resize(FUi->BoardBox->width(), FUi->Rectangle1->height());
+    } else if (AWatched == FUi->WordsBox->viewport()) {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+            InfoLayoutMouseDown(static_cast<QMouseEvent *>(AEvent)->position());
+            break;
+        case QEvent::MouseMove:
+            InfoLayoutMouseMove(static_cast<QMouseEvent *>(AEvent)->position());
+            break;
+        case QEvent::MouseButtonRelease:
+            InfoLayoutMouseUp();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
