@@ -1,14 +1,45 @@
 #include "app/MainForm.h"
 
+#include "app/Application.h"
 #include "board/BoardController.h"
+#include "core/Error.h"
+#include "game/GameFlow.h"
+#include "lang/SelectLanguage.h"
+#include "lang/TranslationFilter.h"
+#include "lang/Translations.h"
 #include "ui_MainForm.h"
+#include "words/Dictionary.h"
+#include "words/WordFinder.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include <cmath>
+
+namespace {
+
+// Raises the window's counter for as long as a move or an undo plays, however it ends.
+class TControlsDisabled
+{
+public:
+    explicit TControlsDisabled(int &ACounter)
+        : FCounter(ACounter)
+    {
+        ++FCounter;
+    }
+    ~TControlsDisabled() { --FCounter; }
+    TControlsDisabled(const TControlsDisabled &) = delete;
+    TControlsDisabled &operator=(const TControlsDisabled &) = delete;
+
+private:
+    int &FCounter;
+};
+
+} // namespace
 
 TMainForm::TMainForm(QWidget *AParent)
     : QWidget(AParent)
@@ -41,11 +72,15 @@ TMainForm::TMainForm(QWidget *AParent)
     boardBox->SetOnPaint([this](QPainter &ACanvas) { BoardBoxPaint(ACanvas); });
     boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseDown(APos); });
     boardBox->SetOnMouseMove([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseMove(APos); });
-    boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) { BoardBoxMouseUp(APos); });
+    boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) {
+        TApplication::Guarded([&] { BoardBoxMouseUp(APos); });
+    });
     // The list's mouse events arrive at its viewport.
     FUi->WordsBox->viewport()->installEventFilter(this);
     FUi->WordsBox->viewport()->setMouseTracking(true);
     FUi->Rectangle1->installEventFilter(this);
+    connect(FUi->NewGameBtn, &QPushButton::clicked, this,
+            [this] { TApplication::Guarded([this] { NewGameBtnClick(); }); });
 
     FormCreate();
 }
@@ -57,8 +92,13 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    // The interface language and the stored settings are fixed here, before anything shows.
+    TTranslations::Instance().SetInterfaceLanguage(TTranslations::SystemLanguageName());
+    TTranslationFilter::Install();
+    // The stored settings are read here, before anything shows.
     FBoard.reset();
+    FDictionary.reset();
+    FWordFinder.reset();
+    FGameFlow.reset();
 }
 
 void TMainForm::showEvent(QShowEvent *AEvent)
@@ -74,16 +114,109 @@ void TMainForm::showEvent(QShowEvent *AEvent)
 
 void TMainForm::FormShow()
 {
+    FDictionary = std::make_unique<TDictionary>();
     FBoardBoxWidth = static_cast<float>(FUi->BoardBox->height()) * ColCount / RowCount;
     FUi->BoardBox->resize(static_cast<int>(std::ceil(FBoardBoxWidth)), FUi->BoardBox->height());
     const float scale = static_cast<float>(devicePixelRatioF());
     FBoard = std::make_unique<TBoardController>(ColCount, RowCount, GetBoardRect(), scale);
+    FWordFinder = std::make_unique<TWordFinder>(*FBoard, *FDictionary);
+    FGameFlow = std::make_unique<TGameFlow>(*FWordFinder, *FBoard, *FDictionary);
+    FGameFlow->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
+    FGameFlow->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
     PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
+    // The first game starts once the window stands on the screen: its language dialog is
+    // modal over it.
+    QMetaObject::invokeMethod(this, &TMainForm::StartFirstGame, Qt::QueuedConnection);
+}
+
+void TMainForm::StartFirstGame()
+{
+    try {
+        SelectLanguageAndStart();
+    } catch (const Error &error) {
+        // Without a word list there is no game to play.
+        TApplication::ShowError(error.Message());
+        QCoreApplication::exit(1);
+    }
 }
 
 void TMainForm::FormDestroy()
 {
+    CheckBestResult();
+    FGameFlow.reset();
+    FWordFinder.reset();
+    FDictionary.reset();
     FBoard.reset();
+}
+
+void TMainForm::CheckBestResult() {}
+
+void TMainForm::SelectLanguageAndStart()
+{
+    TSelectLanguageFrm dialog(this);
+    dialog.exec();
+    StartGame(dialog.Lang());
+}
+
+void TMainForm::StartGame(const QString &ALang)
+{
+    // A later load into a copy keeps what a load carries over, and a failed load leaves the
+    // game on the board with the word list it had.
+    TDictionary loaded(*FDictionary);
+    loaded.LoadFromFile(DictionaryFileName(ALang));
+    *FDictionary = loaded;
+    FGameFlow->NewGame();
+    ShowCurrentWords();
+    ShowScore();
+    FUi->UndoBtn->setEnabled(false);
+    FUi->BoardBox->update();
+}
+
+QString TMainForm::DictionaryFileName(const QString &ALang)
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("Resources/dictionary_%1.txt").arg(ALang));
+}
+
+void TMainForm::NewGameBtnClick()
+{
+    if (!ControlsEnabled())
+        return;
+    CheckBestResult();
+    SelectLanguageAndStart();
+}
+
+void TMainForm::GameFlowRepaint()
+{
+    FUi->BoardBox->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::GameFlowGameEnd()
+{
+    CheckBestResult();
+    SelectLanguageAndStart();
+}
+
+void TMainForm::ShowCurrentWords()
+{
+    QListWidget *words = FUi->WordsBox;
+    words->clear();
+    for (const TFoundWord &word : FGameFlow->CurrentWords()) {
+        auto *item = new QListWidgetItem(word.Text, words);
+        item->setSizeHint(QSize(0, 25));
+    }
+    FUi->ClearBtn->graphicsEffect()->setEnabled(words->count() > 0);
+}
+
+void TMainForm::ShowScore()
+{
+    FUi->ScoreLbl->setText(ScoreText(FGameFlow->Score()));
+}
+
+QString TMainForm::ScoreText(int AScore)
+{
+    return QStringLiteral("%1").arg(AScore, 4, 10, QLatin1Char('0'));
 }
 
 QRectF TMainForm::GetBoardRect() const
@@ -116,8 +249,11 @@ void TMainForm::BoardBoxMouseUp(QPointF APos)
         // A release left of or above the paint box would truncate onto the first column or row.
         const bool onBoard = APos.x() >= 0 && APos.y() >= 0 && cell.x() >= 0 &&
                              cell.x() < ColCount && cell.y() >= 0 && cell.y() < RowCount;
-        if (onBoard)
-            FBoard->SetSelection(cell);
+        if (onBoard && !FBoard->SetSelection(cell) && FBoard->CanMove(cell)) {
+            TControlsDisabled disabled(FCtrlDisableCounter);
+            FGameFlow->MoveTo(cell);
+            ShowCurrentWords();
+        }
     }
     FUi->BoardBox->update();
 }

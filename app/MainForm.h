@@ -8,6 +8,9 @@
 
 class QPainter;
 class TBoardController;
+class TDictionary;
+class TGameFlow;
+class TWordFinder;
 
 namespace Ui {
 class MainForm;
@@ -33,6 +36,8 @@ public:
     ~TMainForm() override;
 
     TBoardController *Board() const { return FBoard.get(); }
+    TGameFlow *GameFlow() const { return FGameFlow.get(); }
+    const TDictionary *Dictionary() const { return FDictionary.get(); }
     TViewState ViewState() const { return FViewState; }
     bool ControlsEnabled() const { return FCtrlDisableCounter == 0; }
     // Positions in the window's logical units, which may fall between pixels; the widgets stand
@@ -50,6 +55,14 @@ public:
     void InfoLayoutMouseMove(QPointF APos);
     void InfoLayoutMouseUp();
     void PlaceInfoLayout(float AX);
+    void NewGameBtnClick();
+    void GameFlowRepaint();
+    void GameFlowGameEnd();
+
+    // The word file of a game language: Resources/dictionary_XX.txt beside the program.
+    static QString DictionaryFileName(const QString &ALang);
+    // "0000" to "9999", then as many digits as needed.
+    static QString ScoreText(int AScore);
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -58,10 +71,20 @@ protected:
 private:
     void BeginViewMove(float X, float Y);
     void ApplyPanelGeometry();
+    void StartFirstGame();
+    void SelectLanguageAndStart();
+    void StartGame(const QString &ALang);
+    void ShowCurrentWords();
+    void ShowScore();
+    // Where the best score is checked before a game is left; filled in with the settings.
+    void CheckBestResult();
 
     std::unique_ptr<Ui::MainForm> FUi;
     int FCtrlDisableCounter = 0;
     std::unique_ptr<TBoardController> FBoard;
+    std::unique_ptr<TDictionary> FDictionary;
+    std::unique_ptr<TWordFinder> FWordFinder;
+    std::unique_ptr<TGameFlow> FGameFlow;
     TViewState FViewState = vsStable;
     QPointF FViewMoveFromPt;
     float FInfoLayoutX = 0;

@@ -1,10 +1,9 @@
+#include "app/Application.h"
 #include "app/MainForm.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     TMainForm window;
     window.show();
     return app.exec();

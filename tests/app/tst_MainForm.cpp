@@ -1,6 +1,9 @@
 #include "app/MainForm.h"
 #include "board/BoardController.h"
+#include "game/GameFlow.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestMain.h"
+#include "words/Dictionary.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -28,13 +31,21 @@ class TestMainForm : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TDialogAnswerer> FAnswerer;
+
+    // The window as the player sees it after choosing English, with the board then emptied so
+    // that each test sets out its own letters.
     std::unique_ptr<TMainForm> Shown(int AWidth = 780)
     {
+        FAnswerer = std::make_unique<TDialogAnswerer>(QStringList{QStringLiteral("lblEnglish")});
         auto form = std::make_unique<TMainForm>();
         form->resize(AWidth, 397);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("window not exposed");
+        if (!QTest::qWaitFor([&] { return form->Dictionary() && form->Dictionary()->Count() > 0; },
+                             30000))
+            qWarning("the first game did not start");
+        form->Board()->ClearAll();
+        form->GameFlow()->StartFromBoard();
         return form;
     }
 

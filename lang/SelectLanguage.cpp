@@ -1,0 +1,82 @@
+#include "lang/SelectLanguage.h"
+
+#include "ui_SelectLanguageFrm.h"
+
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+
+namespace {
+
+// Game language codes by the tag of the clicked name or flag.
+const char *const LanguageCodes[] = {"EN", "FR", "RU"};
+
+QGraphicsDropShadowEffect *Glow(QWidget *AParent, const char *AName)
+{
+    auto *glow = new QGraphicsDropShadowEffect(AParent);
+    glow->setObjectName(QLatin1String(AName));
+    glow->setOffset(0, 0);
+    glow->setBlurRadius(12);
+    glow->setColor(QColor(0xFF, 0xD7, 0x00, qRound(0.9 * 255)));
+    glow->setEnabled(false);
+    AParent->setGraphicsEffect(glow);
+    return glow;
+}
+
+} // namespace
+
+TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
+    : QDialog(AOwner)
+    , FUi(std::make_unique<Ui::SelectLanguageFrm>())
+{
+    FUi->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(290, 282);
+
+    QFont nameFont = FUi->lblEnglish->font();
+    nameFont.setPixelSize(32);
+    Glow(FUi->lblEnglish, "GlowEffect2");
+    Glow(FUi->lblFrench, "GlowEffect1");
+    Glow(FUi->lblRussian, "GlowEffect3");
+    for (TImage *name : {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian}) {
+        name->setFont(nameFont);
+        name->adjustSize();
+        // The glow follows the pointer.
+        name->installEventFilter(this);
+    }
+    FUi->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_en.png")));
+    FUi->Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_fr.png")));
+    FUi->Image3->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_ru.png")));
+    for (TImage *choice :
+         {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian, FUi->Image1, FUi->Image2, FUi->Image3})
+        connect(choice, &TImage::clicked, this, [this, choice] { LanguageLblClick(choice); });
+    FormCreate();
+}
+
+TSelectLanguageFrm::~TSelectLanguageFrm() = default;
+
+void TSelectLanguageFrm::FormCreate()
+{
+    FLang = QStringLiteral("EN");
+}
+
+void TSelectLanguageFrm::LanguageLblClick(QObject *ASender)
+{
+    FUi->lblStartingNewGame->show();
+    FUi->lblStartingNewGame->adjustSize();
+    // Paint the notice now: loading the word list takes a moment.
+    QCoreApplication::processEvents();
+    const int tag = ASender->property("Tag").toInt();
+    if (tag >= 0 && tag < int(std::size(LanguageCodes)))
+        FLang = QLatin1String(LanguageCodes[tag]);
+    accept();
+}
+
+bool TSelectLanguageFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Enter || AEvent->type() == QEvent::Leave) {
+        if (auto *widget = qobject_cast<QWidget *>(AWatched); widget && widget->graphicsEffect())
+            widget->graphicsEffect()->setEnabled(AEvent->type() == QEvent::Enter);
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
+}

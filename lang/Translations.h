@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The window texts in the interface language. The language follows the user's locale and is
+// fixed once at start-up: Russian or French tables for those locales, English (the texts as
+// designed) for every other one.
+class TTranslations
+{
+public:
+    // The program-wide table.
+    static TTranslations &Instance();
+
+    // "ru" or "fr" for those two-letter language names, "en" for any other.
+    static QString InterfaceLanguageFor(const QString &ALanguageName);
+    // The two-letter language name of the user's default locale, "en" when there is none.
+    static QString SystemLanguageName();
+
+    TTranslations();
+
+    QString InterfaceLanguage() const { return FLanguage; }
+    void SetInterfaceLanguage(const QString &ACode);
+    // The active table's text for a whole window text; the text itself when there is none.
+    QString Translate(const QString &AText) const;
+    // The text of a key in the interface language's table, English included.
+    QString Message(const QString &AKey) const;
+    QString BestResultMessage(int AScore) const;
+
+private:
+    QHash<QString, QHash<QString, QString>> FTables;
+    QString FLanguage = QStringLiteral("en");
+};
