@@ -7,7 +7,6 @@
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Tambrel"));
     setApplicationDisplayName(QStringLiteral("Tambrel"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon_256.png")));
 }

@@ -7,6 +7,7 @@
 #include "lang/SelectLanguage.h"
 #include "lang/TranslationFilter.h"
 #include "lang/Translations.h"
+#include "scores/Settings.h"
 #include "ui_MainForm.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -81,6 +83,10 @@ TMainForm::TMainForm(QWidget *AParent)
     FUi->Rectangle1->installEventFilter(this);
     connect(FUi->NewGameBtn, &QPushButton::clicked, this,
             [this] { TApplication::Guarded([this] { NewGameBtnClick(); }); });
+    connect(FUi->UndoBtn, &QPushButton::clicked, this,
+            [this] { TApplication::Guarded([this] { UndoBtnClick(); }); });
+    connect(FUi->ClearBtn, &TClickArea::clicked, this,
+            [this] { TApplication::Guarded([this] { ClearBtnClick(); }); });
 
     FormCreate();
 }
@@ -94,7 +100,7 @@ void TMainForm::FormCreate()
 {
     TTranslations::Instance().SetInterfaceLanguage(TTranslations::SystemLanguageName());
     TTranslationFilter::Install();
-    // The stored settings are read here, before anything shows.
+    TApplication::Guarded([] { Settings().Load(); });
     FBoard.reset();
     FDictionary.reset();
     FWordFinder.reset();
@@ -140,16 +146,66 @@ void TMainForm::StartFirstGame()
     }
 }
 
+// The best result is checked while the window can still show its message.
+void TMainForm::closeEvent(QCloseEvent *AEvent)
+{
+    TApplication::Guarded([this] { CheckBestResult(); });
+    QWidget::closeEvent(AEvent);
+}
+
 void TMainForm::FormDestroy()
 {
-    CheckBestResult();
     FGameFlow.reset();
     FWordFinder.reset();
     FDictionary.reset();
     FBoard.reset();
 }
 
-void TMainForm::CheckBestResult() {}
+void TMainForm::CheckBestResult()
+{
+    if (!FGameFlow || FGameFlow->Score() <= Settings().Score())
+        return;
+    const int score = FGameFlow->Score();
+    QMessageBox::information(this, windowTitle(),
+                             TTranslations::Instance().BestResultMessage(score), QMessageBox::Ok);
+    Settings().SetScore(score);
+    Settings().Save();
+}
+
+void TMainForm::ClearBtnClick()
+{
+    if (!ControlsEnabled())
+        return;
+    ClearFoundWords();
+    ShowScore();
+    FUi->BoardBox->update();
+    FUi->UndoBtn->setEnabled(false);
+}
+
+void TMainForm::ClearFoundWords()
+{
+    FGameFlow->ClearWords();
+    FUi->WordsBox->clear();
+    FUi->ClearBtn->graphicsEffect()->setEnabled(false);
+}
+
+void TMainForm::UndoBtnClick()
+{
+    UndoLastMove();
+}
+
+void TMainForm::UndoLastMove()
+{
+    if (!ControlsEnabled() || !FGameFlow->CanUndo())
+        return;
+    {
+        TControlsDisabled disabled(FCtrlDisableCounter);
+        FGameFlow->Undo();
+    }
+    ShowCurrentWords();
+    FUi->BoardBox->update();
+    FUi->UndoBtn->setEnabled(false);
+}
 
 void TMainForm::SelectLanguageAndStart()
 {
@@ -255,6 +311,8 @@ void TMainForm::BoardBoxMouseUp(QPointF APos)
             ShowCurrentWords();
         }
     }
+    if (FGameFlow)
+        FUi->UndoBtn->setEnabled(FGameFlow->CanUndo());
     FUi->BoardBox->update();
 }
 

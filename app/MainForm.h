@@ -56,6 +56,8 @@ public:
     void InfoLayoutMouseUp();
     void PlaceInfoLayout(float AX);
     void NewGameBtnClick();
+    void ClearBtnClick();
+    void UndoBtnClick();
     void GameFlowRepaint();
     void GameFlowGameEnd();
 
@@ -66,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -76,8 +79,10 @@ private:
     void StartGame(const QString &ALang);
     void ShowCurrentWords();
     void ShowScore();
-    // Where the best score is checked before a game is left; filled in with the settings.
+    // Congratulates on a score above the stored best and stores it.
     void CheckBestResult();
+    void ClearFoundWords();
+    void UndoLastMove();
 
     std::unique_ptr<Ui::MainForm> FUi;
     int FCtrlDisableCounter = 0;

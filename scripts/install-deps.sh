@@ -7,8 +7,11 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
+    qtkeychain-qt6-dev libsodium-dev
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core
+    # a real secret service for the settings tests, on a private session bus
+    dbus-daemon gnome-keyring libsecret-1-0
 )
 
 missing=()

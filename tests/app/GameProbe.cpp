@@ -1,11 +1,13 @@
 // The game as it starts for a player, driven by a script from the command line, reporting what
 // the player would see on standard output, one line per observation. Steps: the object name of
 // a language choice to click in the next language dialog ("lblEnglish", "Image3", ...),
-// "close" to close the next dialog without a choice, or "new" to click New game.
+// "close" to close the next dialog without a choice, "new" to click New game, or "clear" to
+// set out a two-letter word of the game's list and click the clear area (one point).
 
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "board/BoardController.h"
+#include "game/GameFlow.h"
 #include "lang/SelectLanguage.h"
 #include "words/Dictionary.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,6 +88,21 @@ int main(int argc, char *argv[])
                 QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("NewGameBtn")),
                                   Qt::LeftButton);
             });
+            return;
+        }
+        if (!steps.isEmpty() && steps.first() == QStringLiteral("clear")) {
+            steps.removeFirst();
+            const QStringList &words = window.Dictionary()->Words();
+            const auto word = std::find_if(words.cbegin(), words.cend(),
+                                           [](const QString &AWord) { return AWord.size() == 2; });
+            TBoardController &board = *window.Board();
+            board.ClearAll();
+            board.SetLetter(0, 0, word->at(0));
+            board.SetLetter(1, 0, word->at(1));
+            window.GameFlow()->StartFromBoard();
+            QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("ClearBtn")),
+                              Qt::LeftButton);
+            Report(QStringLiteral("score: ") + TextOf(&window, "ScoreLbl"));
             return;
         }
         if (!steps.isEmpty())

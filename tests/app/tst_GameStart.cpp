@@ -136,6 +136,35 @@ private Q_SLOTS:
                  qPrintable(lines));
     }
 
+    void congratulationInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Russian") << QStringLiteral("ru_RU.UTF-8")
+                                 << QStringLiteral("Вы набрали 1 очков! Это ваш лучший результат!");
+        QTest::newRow("German") << QStringLiteral("de_DE.UTF-8")
+                                << QStringLiteral("Congratulations! 1 is your best result!");
+    }
+
+    void congratulationInTheInterfaceLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, message);
+        // Each run keeps its settings in a home of its own, so the best score starts at 0.
+        QTemporaryDir home;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        const TRun run = Run(Probe(), locale,
+                             {QStringLiteral("lblRussian"), QStringLiteral("clear"),
+                              QStringLiteral("new"), QStringLiteral("lblRussian")});
+        qputenv("XDG_CONFIG_HOME", configHome);
+        QCOMPARE(run.ExitCode, 0);
+        QVERIFY2(run.Lines.contains(QStringLiteral("score: 0001")),
+                 qPrintable(run.Lines.join(QLatin1Char('\n'))));
+        QVERIFY2(run.Lines.contains(QStringLiteral("messagebox: ") + message),
+                 qPrintable(run.Lines.join(QLatin1Char('\n'))));
+    }
+
     void closingTheDialogStartsAnEnglishGame()
     {
         const TRun run = Run(Probe(), QStringLiteral("C"), {QStringLiteral("close")});

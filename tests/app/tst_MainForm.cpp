@@ -6,7 +6,7 @@
 #include "words/Dictionary.h"
 
 #include <QApplication>
-#include <QGraphicsEffect>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -75,8 +75,12 @@ private Q_SLOTS:
             QVERIFY2(form->findChild<QLabel *>(QLatin1String(name)), name);
         auto *words = form->findChild<QListWidget *>(QStringLiteral("WordsBox"));
         QVERIFY(words && words->isSortingEnabled());
-        auto *glow = form->findChild<QGraphicsEffect *>(QStringLiteral("CanClearEffect"));
-        QVERIFY(glow && !glow->isEnabled());
+        auto *glow = form->findChild<QGraphicsDropShadowEffect *>(QStringLiteral("CanClearEffect"));
+        QVERIFY(glow);
+        QCOMPARE(glow->color(), QColor(0xFF, 0xD7, 0x00, 230)); // gold at 0.9
+        QCOMPARE(glow->offset(), QPointF(0, 0));
+        // On exactly while words are listed; the first game may have found some.
+        QCOMPARE(glow->isEnabled(), words->count() > 0);
         auto *score = form->findChild<QLabel *>(QStringLiteral("ScoreLbl"));
         QCOMPARE(score->text(), QStringLiteral("0000"));
         QCOMPARE(score->font().pixelSize(), 28);

@@ -1,0 +1,222 @@
+#include "app/MainForm.h"
+#include "board/BoardController.h"
+#include "game/GameFlow.h"
+#include "scores/Settings.h"
+#include "tests/common/DialogAnswerer.h"
+#include "tests/common/TestMain.h"
+#include "words/Dictionary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+// Clear, Undo and the best result, played on the window as the player does.
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TDialogAnswerer> FAnswerer;
+    std::unique_ptr<TMainForm> FForm;
+
+    TMainForm &Start()
+    {
+        FAnswerer = std::make_unique<TDialogAnswerer>(
+            QStringList{QStringLiteral("lblEnglish"), QStringLiteral("lblEnglish")});
+        FForm = std::make_unique<TMainForm>();
+        FForm->show();
+        if (!QTest::qWaitFor(
+                [this] { return FForm->Dictionary() && FForm->Dictionary()->Count() > 0; }, 30000))
+            qWarning("the first game did not start");
+        FForm->GameFlow()->SetStepPause(std::chrono::milliseconds(0));
+        return *FForm;
+    }
+
+    // Sets out the letters of a picture ('.' empty) and plays from there.
+    void Position(const QStringList &ARows)
+    {
+        TBoardController &board = *FForm->Board();
+        board.ClearAll();
+        for (int y = 0; y < ARows.size(); ++y)
+            for (int x = 0; x < ARows[y].size(); ++x)
+                if (ARows[y][x] != QLatin1Char('.'))
+                    board.SetLetter(x, y, ARows[y][x]);
+        FForm->GameFlow()->StartFromBoard();
+    }
+
+    void Click(const QPoint &ACell)
+    {
+        const TBoardController &board = *FForm->Board();
+        const QPoint pos(int((ACell.x() + 0.5) * board.CellWidth()),
+                         int((ACell.y() + 0.5) * board.CellHeight()));
+        QWidget *box = FForm->findChild<QWidget *>(QStringLiteral("BoardBox"));
+        QTest::mousePress(box, Qt::LeftButton, {}, pos);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, pos);
+    }
+
+    QWidget *Child(const char *AName) const
+    {
+        return FForm->findChild<QWidget *>(QLatin1String(AName));
+    }
+    QString ScoreText() const { return qobject_cast<QLabel *>(Child("ScoreLbl"))->text(); }
+    bool UndoEnabled() const { return Child("UndoBtn")->isEnabled(); }
+
+    // A game whose score is AScore: clearing a row of "so" words, one point each.
+    void ScorePoints(int AScore)
+    {
+        QStringList rows(8, QString(12, QLatin1Char('.')));
+        for (int i = 0; i < AScore; ++i)
+            rows[i / 4].replace((i % 4) * 3, 2, QStringLiteral("so"));
+        Position(rows);
+        QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
+        QCOMPARE(FForm->GameFlow()->Score(), AScore);
+    }
+
+    static int StoredScore()
+    {
+        TSettings stored;
+        stored.Load();
+        return stored.Score();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QDir(TSettings::StoreFolder()).removeRecursively();
+        Settings() = TSettings();
+    }
+
+    void cleanup()
+    {
+        FForm.reset();
+        FAnswerer.reset();
+    }
+
+    void clearScoresAndUndoFollowsTheGame()
+    {
+        TMainForm &form = Start();
+        Position({QStringLiteral("cat........."), QStringLiteral("............"),
+                  QStringLiteral(".........q..")});
+        QVERIFY(!UndoEnabled());
+
+        // A move enables Undo; a click that only selects keeps it.
+        Click(QPoint(9, 2));
+        Click(QPoint(9, 4));
+        QVERIFY(UndoEnabled());
+        Click(QPoint(0, 0));
+        QCOMPARE(form.Board()->Selection(), QPoint(0, 0));
+        QVERIFY(UndoEnabled());
+
+        // Clearing through the area's picture: "cat" and "at" score 2 + 1.
+        const int before = form.GameFlow()->Score();
+        const int expected = before + [&] {
+            int points = 0;
+            for (const TFoundWord &word : form.GameFlow()->CurrentWords())
+                points += int(word.Text.size()) - 1;
+            return points;
+        }();
+        QVERIFY(expected >= 3);
+        // Through the window, so the click finds its target as a real one does.
+        QWidget *picture = Child("ClearImg");
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                          picture->mapTo(&form, picture->rect().center()));
+        QCOMPARE(form.GameFlow()->Score(), expected);
+        QCOMPARE(ScoreText(), TMainForm::ScoreText(expected));
+        QVERIFY(!UndoEnabled());
+        QCOMPARE(qobject_cast<QListWidget *>(Child("WordsBox"))->count(), 0);
+        QVERIFY(!Child("ClearBtn")->graphicsEffect()->isEnabled());
+        QVERIFY(form.Board()->IsCellEmpty(0, 0)); // the selected c went with its word
+        QCOMPARE(form.Board()->Selection(), QPoint(-1, -1));
+
+        // After a clear a click on the board leaves Undo off; clearing nothing changes no score.
+        Click(QPoint(5, 5));
+        QVERIFY(!UndoEnabled());
+        QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
+        QCOMPARE(form.GameFlow()->Score(), expected);
+    }
+
+    void undoTakesBackTheMove()
+    {
+        TMainForm &form = Start();
+        Position({QStringLiteral("m..........."), QStringLiteral(".qqq........")});
+        const QStringList before = [&] {
+            QStringList rows;
+            for (int y = 0; y < 8; ++y) {
+                QString row;
+                for (int x = 0; x < 12; ++x)
+                    row += form.Board()->IsCellEmpty(x, y) ? QLatin1Char('.')
+                                                           : form.Board()->Letters(x, y);
+                rows << row;
+            }
+            return rows;
+        }();
+        Click(QPoint(0, 0));
+        Click(QPoint(6, 4));
+        QVERIFY(UndoEnabled());
+        QTest::mouseClick(qobject_cast<QPushButton *>(Child("UndoBtn")), Qt::LeftButton);
+        QVERIFY(!UndoEnabled());
+        QCOMPARE(form.Board()->Letters(0, 0), QLatin1Char('m'));
+        QVERIFY(form.Board()->IsCellEmpty(6, 4));
+        int letters = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                letters += !form.Board()->IsCellEmpty(x, y);
+        QCOMPARE(letters, 4);
+        QVERIFY(form.ControlsEnabled());
+        Q_UNUSED(before);
+    }
+
+    void congratulatesOnlyOnAHigherScore_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<bool>("congratulated");
+        QTest::newRow("one higher") << 2 << 3 << true;
+        QTest::newRow("equal") << 3 << 3 << false;
+        QTest::newRow("lower") << 5 << 3 << false;
+    }
+
+    void congratulatesOnlyOnAHigherScore()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, score);
+        QFETCH(bool, congratulated);
+        Settings().SetScore(stored);
+        Settings().Save();
+        Start();
+        ScorePoints(score);
+        int messagesBeforeDialog = -1;
+        FAnswerer->OnDialog = [&](QWidget *) {
+            if (messagesBeforeDialog < 0)
+                messagesBeforeDialog = int(FAnswerer->MessageBoxes().size());
+        };
+        QTest::mouseClick(qobject_cast<QPushButton *>(Child("NewGameBtn")), Qt::LeftButton);
+        QCOMPARE(FAnswerer->Answered(), 2);
+        if (congratulated) {
+            QCOMPARE(
+                FAnswerer->MessageBoxes(),
+                QStringList{QStringLiteral("Congratulations! %1 is your best result!").arg(score)});
+            QCOMPARE(messagesBeforeDialog, 1); // before the language dialog
+            QCOMPARE(StoredScore(), score);
+        } else {
+            QVERIFY(FAnswerer->MessageBoxes().isEmpty());
+            QCOMPARE(StoredScore(), stored);
+        }
+        QCOMPARE(FForm->GameFlow()->Score(), 0);
+    }
+
+    void bestScoreStoredWhenTheWindowCloses()
+    {
+        Start();
+        ScorePoints(4);
+        FForm->close();
+        QCOMPARE(FAnswerer->MessageBoxes(),
+                 QStringList{QStringLiteral("Congratulations! 4 is your best result!")});
+        QCOMPARE(StoredScore(), 4);
+    }
+};
+
+TAMBREL_TEST_MAIN(TestCommands, QApplication)
+#include "tst_Commands.moc"
