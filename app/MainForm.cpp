@@ -7,6 +7,7 @@
 #include "lang/SelectLanguage.h"
 #include "lang/TranslationFilter.h"
 #include "lang/Translations.h"
+#include "scores/HighscoresForm.h"
 #include "scores/Settings.h"
 #include "ui_MainForm.h"
 #include "words/Dictionary.h"
@@ -87,6 +88,8 @@ TMainForm::TMainForm(QWidget *AParent)
             [this] { TApplication::Guarded([this] { UndoBtnClick(); }); });
     connect(FUi->ClearBtn, &TClickArea::clicked, this,
             [this] { TApplication::Guarded([this] { ClearBtnClick(); }); });
+    connect(FUi->Image2, &TImage::clicked, this,
+            [this] { TApplication::Guarded([this] { HighscoresBtnClick(); }); });
 
     FormCreate();
 }
@@ -187,6 +190,13 @@ void TMainForm::ClearFoundWords()
     FGameFlow->ClearWords();
     FUi->WordsBox->clear();
     FUi->ClearBtn->graphicsEffect()->setEnabled(false);
+}
+
+// Not held back while a letter travels: the window's modal loop then runs inside that step.
+void TMainForm::HighscoresBtnClick()
+{
+    THighscoresForm highscores(this);
+    highscores.exec();
 }
 
 void TMainForm::UndoBtnClick()

@@ -58,6 +58,7 @@ public:
     void NewGameBtnClick();
     void ClearBtnClick();
     void UndoBtnClick();
+    void HighscoresBtnClick();
     void GameFlowRepaint();
     void GameFlowGameEnd();
 

@@ -8,10 +8,13 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     qtkeychain-qt6-dev libsodium-dev
+    qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core
     # a real secret service for the settings tests, on a private session bus
     dbus-daemon gnome-keyring libsecret-1-0
+    # a real PostgreSQL server for the high-score service's tests
+    postgresql
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
+#include "scores/HighscoresForm.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
@@ -210,6 +211,38 @@ private Q_SLOTS:
         QVERIFY(!board.IsCellEmpty(to.x(), to.y()));
         QCOMPARE(board.Selection(), QPoint(-1, -1));
         QCOMPARE(form.GameFlow()->LastPath().size(), steps);
+        QVERIFY(form.ControlsEnabled());
+    }
+
+    void highscoresOpenEvenWhileALetterTravels()
+    {
+        TMainForm &form = Start(QStringLiteral("lblEnglish"));
+        TBoardController &board = *form.Board();
+        const auto [from, to] = LongMove(board);
+        QVERIFY(from.x() >= 0);
+        bool opened = false;
+        bool travelling = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *highscores =
+                    qobject_cast<THighscoresForm *>(QApplication::activeModalWidget())) {
+                opened = true;
+                highscores->close();
+            }
+        });
+        closer.start(20);
+        // The chart icon answers while the letter travels; the move goes on afterwards.
+        QTimer::singleShot(100, this, [&] {
+            travelling = !form.ControlsEnabled();
+            QWidget *chart = Child("Image2");
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                              chart->mapTo(&form, chart->rect().center()));
+        });
+        Click(from);
+        Click(to);
+        QVERIFY(travelling);
+        QVERIFY(opened);
+        QVERIFY(!board.IsCellEmpty(to.x(), to.y()));
         QVERIFY(form.ControlsEnabled());
     }
 

@@ -1,0 +1,277 @@
+#include "scores/HighscoresForm.h"
+#include "scores/IniFile.h"
+#include "scores/RestClient.h"
+#include "scores/Settings.h"
+#include "tests/common/DialogAnswerer.h"
+#include "tests/common/ScriptedHttpServer.h"
+#include "tests/common/TestMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using Server = TScriptedHttpServer;
+
+// The high-score window synchronising with a scripted service that records every request.
+class TestHighscoresForm : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TDialogAnswerer> FAnswerer;
+
+    static void UseService(const QString &AHost)
+    {
+        QDir().mkpath(TSettings::StoreFolder());
+        TIniFile store = TIniFile::Read(TSettings::StoreFileName());
+        store.SetValue(QStringLiteral("service"), QStringLiteral("host"), AHost);
+        store.Write(TSettings::StoreFileName());
+    }
+
+    static QString Text(QWidget &AForm, const char *AName)
+    {
+        if (auto *label = AForm.findChild<QLabel *>(QLatin1String(AName)))
+            return label->text();
+        return AForm.findChild<QLineEdit *>(QLatin1String(AName))->text();
+    }
+
+    static void Type(QWidget &AForm, const char *AName, const QString &AText)
+    {
+        auto *edit = AForm.findChild<QLineEdit *>(QLatin1String(AName));
+        edit->clear();
+        QTest::keyClicks(edit, AText);
+    }
+
+    static void Synchronize(QWidget &AForm)
+    {
+        QTest::mouseClick(AForm.findChild<QPushButton *>(QStringLiteral("SyncBtn")),
+                          Qt::LeftButton);
+    }
+
+    static QByteArray StoreBytes()
+    {
+        QFile file(TSettings::StoreFileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrevan"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tambrel 3.0"));
+        QDir(TSettings::StoreFolder()).removeRecursively();
+        Settings() = TSettings();
+        Settings().Load();
+        FAnswerer = std::make_unique<TDialogAnswerer>(QStringList{});
+    }
+
+    void firstOpening()
+    {
+        THighscoresForm form(nullptr);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Top Results"));
+        QCOMPARE(form.size(), QSize(759, 359));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(Text(form, "WebTopNameLbl"), QStringLiteral("???"));
+        QCOMPARE(Text(form, "WebTopScoreLbl"), QStringLiteral("0"));
+        QCOMPARE(Text(form, "MyTopScoreLbl"), QStringLiteral("0"));
+        for (const char *edit : {"NameEdt", "EmailEdt", "PasswordEdt"})
+            QCOMPARE(Text(form, edit), QString());
+        for (QLabel *label : form.findChildren<QLabel *>())
+            QVERIFY2(label->text() != QStringLiteral("Unknown"), qPrintable(label->objectName()));
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("PasswordEdt"))->echoMode(),
+                 QLineEdit::Password);
+        QVERIFY(!form.findChild<QPushButton *>(QStringLiteral("btnClose"))->isVisible());
+        for (const char *name : {"Rectangle1", "Label1", "Label2", "Label3", "Label4", "Label5",
+                                 "Label6", "Image1", "Image2", "SyncBtn"})
+            QVERIFY2(form.findChild<QWidget *>(QLatin1String(name)), name);
+        // Keyboard focus runs e-mail, name, password, Synchronize.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.findChild<QWidget *>(QStringLiteral("EmailEdt"))->setFocus();
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("EmailEdt"), QStringLiteral("NameEdt"),
+                                     QStringLiteral("PasswordEdt"), QStringLiteral("SyncBtn")}));
+    }
+
+    void serviceAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("default") << QString()
+                                 << QStringLiteral("http://127.0.0.1:8471/tambrel/rest");
+        QTest::newRow("a host") << QStringLiteral("scores.example.org")
+                                << QStringLiteral("http://scores.example.org/tambrel/rest");
+        QTest::newRow("https kept")
+            << QStringLiteral("https://scores.example.org:8443")
+            << QStringLiteral("https://scores.example.org:8443/tambrel/rest");
+    }
+
+    void serviceAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, url);
+        if (!host.isEmpty())
+            UseService(host);
+        QCOMPARE(THighscoresForm::ServiceBaseUrl(), url);
+    }
+
+    void synchronisation_data()
+    {
+        QTest::addColumn<QByteArray>("addAnswer");
+        QTest::addColumn<QByteArray>("topAnswer");
+        QTest::addColumn<QString>("topName");
+        QTest::addColumn<int>("topScore");
+        QTest::addColumn<QString>("footer");
+
+        const QByteArray ok =
+            Server::Response(200, "application/json", R"({"name":"Player1","best":120})");
+        QTest::newRow("JSON with a number")
+            << ok << Server::Response(200, "application/json", R"({"name":"Winner","value":4711})")
+            << QStringLiteral("Winner") << 4711 << QStringLiteral("Your best score was sent");
+        QTest::newRow("JSON with a string")
+            << ok
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":"4711"})")
+            << QStringLiteral("Winner") << 4711 << QStringLiteral("Your best score was sent");
+        QTest::newRow("a score that is no number")
+            << ok << Server::Response(200, "application/json", R"({"name":"Winner","value":"12a"})")
+            << QStringLiteral("Winner") << 0 << QStringLiteral("Your best score was sent");
+        QTest::newRow("HTML") << ok << Server::Response(200, "text/html", "name=Winner&value=4711")
+                              << QStringLiteral("Winner") << 4711
+                              << QStringLiteral("Your best score was sent");
+        QTest::newRow("plain text")
+            << ok << Server::Response(200, "text/plain", "name=Winner&value=4711") << QString() << 0
+            << QStringLiteral("Your best score was sent");
+        QTest::newRow("invalid JSON")
+            << ok << Server::Response(200, "application/json", "{\"name\":") << QString() << 0
+            << QStringLiteral("Your best score was sent");
+        QTest::newRow("submission refused, top read")
+            << Server::Response(403, "application/json",
+                                R"({"error":"wrong password for this name"})")
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
+            << QStringLiteral("Winner") << 9
+            << QStringLiteral("did not take your score: wrong password for this name");
+        QTest::newRow("submission not found, top read")
+            << Server::Response(404, "text/plain", "nothing here")
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
+            << QStringLiteral("Winner") << 9
+            << QStringLiteral("did not take your score: 404 Not Found");
+    }
+
+    void synchronisation()
+    {
+        QFETCH(QByteArray, addAnswer);
+        QFETCH(QByteArray, topAnswer);
+        QFETCH(QString, topName);
+        QFETCH(int, topScore);
+        QFETCH(QString, footer);
+        Server server;
+        server.Answer(addAnswer);
+        server.Answer(topAnswer);
+        UseService(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        Settings().SetScore(120);
+
+        THighscoresForm form(nullptr);
+        form.show();
+        Type(form, "NameEdt", QStringLiteral("Player1"));
+        Synchronize(form);
+        QCOMPARE(server.RequestLines(),
+                 (QList<QByteArray>{
+                     "GET /tambrel/rest/add?name=Player1&email=&password=&score=120 HTTP/1.1",
+                     "GET /tambrel/rest/top HTTP/1.1"}));
+        QVERIFY(FAnswerer->MessageBoxes().isEmpty());
+        QCOMPARE(Settings().WebTopName(), topName);
+        QCOMPARE(Settings().WebTopScore(), topScore);
+        QCOMPARE(Settings().Name(), QStringLiteral("Player1"));
+        QCOMPARE(Settings().Score(), 120); // only sent, never changed here
+        QCOMPARE(Text(form, "WebTopNameLbl"), topName);
+        QCOMPARE(Text(form, "WebTopScoreLbl"), QString::number(topScore));
+        QVERIFY2(Text(form, "Label2").contains(footer), qPrintable(Text(form, "Label2")));
+        TSettings stored;
+        stored.Load();
+        QCOMPARE(stored.WebTopName(), topName);
+        QCOMPARE(stored.WebTopScore(), topScore);
+        QCOMPARE(stored.Name(), QStringLiteral("Player1"));
+    }
+
+    void failedSynchronisationStoresNothing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server error on the submission")
+            << QList<QByteArray>{Server::Response(500, "text/plain", "boom")} << 1
+            << QStringLiteral("500 Internal Server Error");
+        QTest::newRow("a top that is no JSON object")
+            << QList<QByteArray>{Server::Response(200, "application/json", "{}"),
+                                 Server::Response(200, "application/json", "[1,2]")}
+            << 2 << QStringLiteral("The answer of the high-score service is not a JSON object.");
+        QTest::newRow("a service that never answers")
+            << QList<QByteArray>{Server::Silence} << 1 << QStringLiteral("REST request failed! ");
+    }
+
+    void failedSynchronisationStoresNothing()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(int, requests);
+        QFETCH(QString, message);
+        Settings().SetName(QStringLiteral("Stored"));
+        Settings().SetWebTopName(QStringLiteral("Champion"));
+        Settings().SetWebTopScore(77);
+        Settings().Save();
+        const QByteArray before = StoreBytes();
+        Server server;
+        for (const QByteArray &answer : answers)
+            server.Answer(answer);
+        UseService(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        const QByteArray withHost = StoreBytes();
+
+        {
+            THighscoresForm form(nullptr);
+            form.Client().SetTimeout(std::chrono::milliseconds(300));
+            form.show();
+            Type(form, "NameEdt", QStringLiteral("Typed"));
+            Type(form, "EmailEdt", QStringLiteral("typed@example.org"));
+            Synchronize(form);
+            QCOMPARE(server.Requests().size(), requests);
+            QCOMPARE(FAnswerer->MessageBoxes().size(), 1);
+            QVERIFY2(FAnswerer->MessageBoxes().first().startsWith(message),
+                     qPrintable(FAnswerer->MessageBoxes().first()));
+            QCOMPARE(Text(form, "NameEdt"), QStringLiteral("Typed"));
+            QCOMPARE(Text(form, "WebTopNameLbl"), QStringLiteral("Champion"));
+            QCOMPARE(Settings().Name(), QStringLiteral("Stored"));
+            QCOMPARE(StoreBytes(), withHost);
+            QVERIFY(form.findChild<QPushButton *>(QStringLiteral("SyncBtn"))->isEnabled());
+            form.close();
+        }
+        Q_UNUSED(before);
+        // Reopened, it shows what was stored before.
+        THighscoresForm again(nullptr);
+        QCOMPARE(Text(again, "WebTopNameLbl"), QStringLiteral("Champion"));
+        QCOMPARE(Text(again, "WebTopScoreLbl"), QStringLiteral("77"));
+        QCOMPARE(Text(again, "NameEdt"), QStringLiteral("Stored"));
+    }
+
+    void nothingSavedOnClosing()
+    {
+        Settings().SetName(QStringLiteral("Kept"));
+        Settings().Save();
+        const QByteArray before = StoreBytes();
+        {
+            THighscoresForm form(nullptr);
+            form.show();
+            Type(form, "NameEdt", QStringLiteral("Changed"));
+            form.close();
+        }
+        QCOMPARE(Settings().Name(), QStringLiteral("Kept"));
+        QCOMPARE(StoreBytes(), before);
+    }
+};
+
+TAMBREL_TEST_MAIN(TestHighscoresForm, QApplication)
+#include "tst_HighscoresForm.moc"

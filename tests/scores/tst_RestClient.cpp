@@ -1,0 +1,196 @@
+#include "core/Error.h"
+#include "scores/RestClient.h"
+#include "tests/common/ScriptedHttpServer.h"
+#include "tests/common/TestMain.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+class TestRestClient : public QObject
+{
+    Q_OBJECT
+
+    template<typename F>
+    static QString ErrorOf(F &&AAction)
+    {
+        try {
+            AAction();
+        } catch (const Error &error) {
+            return error.Message();
+        }
+        return QStringLiteral("no error");
+    }
+
+private Q_SLOTS:
+    void requestsAsOnTheWire()
+    {
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(200, "application/json", "{}"));
+        server.Answer(TScriptedHttpServer::Response(200, "application/json", "{}"));
+        TRestClient client(server.BaseUrl());
+        client.Get(QStringLiteral("add"), {{QStringLiteral("name"), QStringLiteral("Player1")},
+                                           {QStringLiteral("email"), QString()},
+                                           {QStringLiteral("password"), QString()},
+                                           {QStringLiteral("score"), QStringLiteral("120")}});
+        client.Get(QStringLiteral("top"));
+        QCOMPARE(server.RequestLines(),
+                 (QList<QByteArray>{
+                     "GET /tambrel/rest/add?name=Player1&email=&password=&score=120 HTTP/1.1",
+                     "GET /tambrel/rest/top HTTP/1.1"}));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(server.Header(i, "Accept"),
+                     QByteArray("application/json, text/plain; q=0.9, text/html;q=0.8,"));
+            QCOMPARE(server.Header(i, "Accept-Charset"), QByteArray("UTF-8, *;q=0.8"));
+        }
+    }
+
+    void percentEncoding_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("at sign") << QStringLiteral("me@example.org")
+                                 << QByteArray("me%40example.org");
+        QTest::newRow("space") << QStringLiteral("Anna Maria") << QByteArray("Anna%20Maria");
+        QTest::newRow("e acute") << QStringLiteral("José") << QByteArray("Jos%C3%A9");
+        QTest::newRow("unreserved kept")
+            << QStringLiteral("AZaz09-._~") << QByteArray("AZaz09-._~");
+        QTest::newRow("delimiters escaped")
+            << QStringLiteral("a&b=c+d/e?f#g%h") << QByteArray("a%26b%3Dc%2Bd%2Fe%3Ff%23g%25h");
+        QTest::newRow("Cyrillic") << QStringLiteral("Ёж") << QByteArray("%D0%81%D0%B6");
+        QTest::newRow("four-byte character")
+            << QStringLiteral("\U0001F600") << QByteArray("%F0%9F%98%80");
+    }
+
+    void percentEncoding()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, wire);
+        QCOMPARE(TRestClient::PercentEncode(value), wire);
+        // And nothing on the way re-encodes or normalises it.
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(200, "application/json", "{}"));
+        TRestClient client(server.BaseUrl());
+        client.Get(QStringLiteral("add"), {{QStringLiteral("name"), value},
+                                           {QStringLiteral("score"), QStringLiteral("1")}});
+        QCOMPARE(server.RequestLines().value(0),
+                 "GET /tambrel/rest/add?name=" + wire + "&score=1 HTTP/1.1");
+    }
+
+    void cookiesCarriedAfterARedirect()
+    {
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(
+            302, "text/plain", "moved",
+            "Location: /tambrel/rest/add2\r\nSet-Cookie: session=abc; Path=/\r\n"));
+        server.Answer(TScriptedHttpServer::Response(200, "application/json", "{}",
+                                                    "Set-Cookie: seen=1; Path=/\r\n"));
+        server.Answer(TScriptedHttpServer::Response(200, "application/json",
+                                                    R"({"name":"Winner","value":5})"));
+        TRestClient client(server.BaseUrl());
+        client.Get(QStringLiteral("add"), {{QStringLiteral("name"), QStringLiteral("x")}});
+        const TRestResponse top = client.Get(QStringLiteral("top"));
+        QCOMPARE(server.RequestLines().value(1), QByteArray("GET /tambrel/rest/add2 HTTP/1.1"));
+        QCOMPARE(server.Header(1, "Cookie"), QByteArray("session=abc"));
+        const QByteArray cookies = server.Header(2, "Cookie");
+        QVERIFY2(cookies.contains("session=abc") && cookies.contains("seen=1"),
+                 cookies.constData());
+        QCOMPARE(TRestClient::ReadValue(top, QStringLiteral("name")), QStringLiteral("Winner"));
+        // Another client, as another window, starts without them.
+        TRestClient other(server.BaseUrl());
+        other.Get(QStringLiteral("top"));
+        QCOMPARE(server.Header(3, "Cookie"), QByteArray());
+    }
+
+    void failures()
+    {
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(500, "text/plain", "boom"));
+        server.Answer(
+            TScriptedHttpServer::Response(404, "application/json", R"({"error":"unknown"})"));
+        server.Answer(TScriptedHttpServer::Silence);
+        TRestClient client(server.BaseUrl());
+        QCOMPARE(ErrorOf([&] { client.Get(QStringLiteral("add")); }),
+                 QStringLiteral("500 Internal Server Error"));
+        TRestResponse notFound;
+        QCOMPARE(ErrorOf([&] { notFound = client.Get(QStringLiteral("add")); }),
+                 QStringLiteral("no error"));
+        QCOMPARE(notFound.Status, 404);
+        QCOMPARE(notFound.MediaType, QStringLiteral("application/json"));
+        client.SetTimeout(std::chrono::milliseconds(300));
+        const QString silent = ErrorOf([&] { client.Get(QStringLiteral("top")); });
+        QVERIFY2(silent.startsWith(QStringLiteral("REST request failed! ")), qPrintable(silent));
+
+        // A port where nobody listens.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TRestClient refused(QStringLiteral("http://127.0.0.1:%1/tambrel/rest").arg(port));
+        const QString error = ErrorOf([&] { refused.Get(QStringLiteral("top")); });
+        QVERIFY2(error.startsWith(QStringLiteral("REST request failed! ")) &&
+                     error.contains(QStringLiteral("refused")),
+                 qPrintable(error));
+    }
+
+    void readingAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("JSON with a number")
+            << QByteArray("application/json") << QByteArray(R"({"name":"Winner","value":4711})")
+            << QStringLiteral("Winner") << QStringLiteral("4711");
+        QTest::newRow("JSON with a string") << QByteArray("application/json; charset=utf-8")
+                                            << QByteArray(R"({"value":"4711","name":"Winner"})")
+                                            << QStringLiteral("Winner") << QStringLiteral("4711");
+        QTest::newRow("JSON member names are exact")
+            << QByteArray("application/json") << QByteArray(R"({"Name":"x","VALUE":1})")
+            << QString() << QString();
+        QTest::newRow("JSON media type ignores case")
+            << QByteArray("Application/JSON") << QByteArray(R"({"name":"Ann","value":"12a"})")
+            << QStringLiteral("Ann") << QStringLiteral("12a");
+        QTest::newRow("invalid JSON")
+            << QByteArray("application/json") << QByteArray("{name:") << QString() << QString();
+        QTest::newRow("HTML pairs")
+            << QByteArray("text/html") << QByteArray("name=Winner&value=4711")
+            << QStringLiteral("Winner") << QStringLiteral("4711");
+        QTest::newRow("HTML in Latin-1 by default")
+            << QByteArray("text/html") << QByteArray("name=Jos\xE9&value=1")
+            << QStringLiteral("José") << QStringLiteral("1");
+        QTest::newRow("HTML with its charset")
+            << QByteArray("text/html; charset=UTF-8") << QByteArray("value=7&name=Jos\xC3\xA9")
+            << QStringLiteral("José") << QStringLiteral("7");
+        QTest::newRow("plain text")
+            << QByteArray("text/plain") << QByteArray("name=Winner&value=4711") << QString()
+            << QString();
+        QTest::newRow("no content type")
+            << QByteArray() << QByteArray(R"({"name":"Winner"})") << QString() << QString();
+    }
+
+    void readingAnswers()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        TRestResponse response;
+        response.MediaType =
+            QString::fromLatin1(contentType).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+        response.Body = TRestClient::DecodeBody(body, QString::fromLatin1(contentType));
+        QCOMPARE(TRestClient::ReadValue(response, QStringLiteral("name")), name);
+        QCOMPARE(TRestClient::ReadValue(response, QStringLiteral("value")), value);
+    }
+
+    void jsonThatIsNoObjectFails()
+    {
+        TRestResponse response;
+        response.MediaType = QStringLiteral("application/json");
+        response.Body = QStringLiteral("[1, 2]");
+        QCOMPARE(ErrorOf([&] { TRestClient::ReadValue(response, QStringLiteral("name")); }),
+                 QStringLiteral("The answer of the high-score service is not a JSON object."));
+    }
+};
+
+TAMBREL_TEST_MAIN(TestRestClient, QCoreApplication)
+#include "tst_RestClient.moc"
