@@ -157,6 +157,14 @@ TRestResponse TRestClient::Get(const QString &AResource, const TParams &AParams)
     request.setTransferTimeout(static_cast<int>(FTimeout.count()));
 
     QNetworkReply *reply = FManager.get(request);
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&tooLarge, reply](qint64 AReceived, qint64) {
+                         if (AReceived > MaxBodyBytes && !tooLarge) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -173,9 +181,17 @@ TRestResponse TRestClient::Get(const QString &AResource, const TParams &AParams)
     response.MediaType = MediaTypeOf(contentType);
     response.Body = DecodeBody(reply->readAll(), contentType);
     const QString errorText = reply->errorString();
+    // Errors below 200 are the connection's (refused, closed, timed out) and above 300 the
+    // protocol's; between them the answer's own status speaks.
+    const int error = reply->error();
+    const bool transportFailed =
+        error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
     reply->deleteLater();
 
-    if (response.Status == 0)
+    if (tooLarge)
+        throw Error(QStringLiteral(
+            "REST request failed! The answer of the high-score service is too large."));
+    if (response.Status == 0 || transportFailed)
         throw Error(QStringLiteral("REST request failed! ") + errorText);
     if (response.Status >= 500)
         throw Error(response.StatusLine.trimmed());

@@ -26,6 +26,8 @@ public:
     using TParams = QList<std::pair<QString, QString>>;
 
     static constexpr std::chrono::milliseconds DefaultTimeout{30000};
+    // Answers of the service are a few bytes; anything near this size is not one of them.
+    static constexpr qint64 MaxBodyBytes = 1 << 20;
 
     explicit TRestClient(const QString &ABaseUrl);
 

@@ -1,8 +1,11 @@
 #include "tests/common/ScriptedHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 const QByteArray TScriptedHttpServer::Silence("(silence)");
+const QByteArray TScriptedHttpServer::Endless("(endless)");
+const QByteArray TScriptedHttpServer::CloseMarker("(close)");
 
 TScriptedHttpServer::TScriptedHttpServer(QObject *AParent)
     : QObject(AParent)
@@ -71,8 +74,28 @@ void TScriptedHttpServer::ReadFrom(QTcpSocket *ASocket)
         const QByteArray answer = FScript.isEmpty()
                                       ? Response(404, "text/plain", "no answer scripted")
                                       : FScript.takeFirst();
-        if (answer != Silence)
+        if (answer == Endless) {
+            SendEndlessly(ASocket);
+        } else if (answer.startsWith(CloseMarker)) {
+            ASocket->write(answer.mid(CloseMarker.size()));
+            ASocket->disconnectFromHost();
+        } else if (answer != Silence) {
             ASocket->write(answer);
+        }
     }
     ASocket->setProperty("buffer", buffer);
+}
+
+void TScriptedHttpServer::SendEndlessly(QTcpSocket *ASocket)
+{
+    ASocket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: "
+                   "close\r\n\r\n{\"name\":\"");
+    auto *timer = new QTimer(ASocket);
+    const QByteArray chunk(64 * 1024, 'x');
+    connect(timer, &QTimer::timeout, ASocket, [ASocket, chunk] {
+        if (ASocket->state() == QAbstractSocket::ConnectedState &&
+            ASocket->bytesToWrite() < 4 * chunk.size())
+            ASocket->write(chunk);
+    });
+    timer->start(1);
 }

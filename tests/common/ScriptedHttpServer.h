@@ -17,6 +17,14 @@ class TScriptedHttpServer : public QObject
 public:
     // An answer that is never sent: the connection stays open and silent.
     static const QByteArray Silence;
+    // An answer whose headers come and then a body that never ends.
+    static const QByteArray Endless;
+    // Sent, then the connection is closed: with a Content-Length larger than the body, the
+    // answer breaks off in the middle.
+    static QByteArray ThenClose(const QByteArray &ARawResponse)
+    {
+        return CloseMarker + ARawResponse;
+    }
 
     explicit TScriptedHttpServer(QObject *AParent = nullptr);
 
@@ -34,7 +42,9 @@ public:
     QByteArray Header(int AIndex, const QByteArray &AName) const;
 
 private:
+    static const QByteArray CloseMarker;
     void ReadFrom(QTcpSocket *ASocket);
+    void SendEndlessly(QTcpSocket *ASocket);
 
     QTcpServer FServer;
     QList<QByteArray> FScript;

@@ -213,6 +213,15 @@ private Q_SLOTS:
             << 2 << QStringLiteral("The answer of the high-score service is not a JSON object.");
         QTest::newRow("a service that never answers")
             << QList<QByteArray>{Server::Silence} << 1 << QStringLiteral("REST request failed! ");
+        QTest::newRow("an answer that breaks off")
+            << QList<QByteArray>{Server::ThenClose(
+                   "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"na")}
+            << 1 << QStringLiteral("REST request failed! ");
+        QTest::newRow("an answer that never ends")
+            << QList<QByteArray>{Server::Response(200, "application/json", "{}"), Server::Endless}
+            << 2
+            << QStringLiteral(
+                   "REST request failed! The answer of the high-score service is too large.");
     }
 
     void failedSynchronisationStoresNothing()

@@ -132,6 +132,45 @@ private Q_SLOTS:
                  qPrintable(error));
     }
 
+    void faultyServers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("closes in the middle of the body")
+            << TScriptedHttpServer::ThenClose(
+                   QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 100\r\n\r\n{\"name\":\"Win"))
+            << QStringLiteral("REST request failed! ");
+        QTest::newRow("a body that never ends")
+            << TScriptedHttpServer::Endless
+            << QStringLiteral(
+                   "REST request failed! The answer of the high-score service is too large.");
+    }
+
+    void faultyServers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        TScriptedHttpServer server;
+        server.Answer(answer);
+        TRestClient client(server.BaseUrl());
+        client.SetTimeout(std::chrono::milliseconds(5000));
+        const QString message = ErrorOf([&] { client.Get(QStringLiteral("top")); });
+        QVERIFY2(message.startsWith(error), qPrintable(message));
+    }
+
+    void invalidUtf8IsReplacedNotFatal()
+    {
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(200, "application/json; charset=utf-8",
+                                                    "{\"name\":\"W\xC3\x28in\xFF\",\"value\":3}"));
+        TRestClient client(server.BaseUrl());
+        const TRestResponse top = client.Get(QStringLiteral("top"));
+        QCOMPARE(TRestClient::ReadValue(top, QStringLiteral("value")), QStringLiteral("3"));
+        QVERIFY(TRestClient::ReadValue(top, QStringLiteral("name"))
+                    .contains(QChar(QChar::ReplacementCharacter)));
+    }
+
     void readingAnswers_data()
     {
         QTest::addColumn<QByteArray>("contentType");
