@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/Application.h"
+#include "app/BoardDescription.h"
 #include "board/BoardController.h"
 #include "core/Error.h"
 #include "game/GameFlow.h"
@@ -13,6 +14,7 @@
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
@@ -90,6 +92,17 @@ TMainForm::TMainForm(QWidget *AParent)
             [this] { TApplication::Guarded([this] { ClearBtnClick(); }); });
     connect(FUi->Image2, &TImage::clicked, this,
             [this] { TApplication::Guarded([this] { HighscoresBtnClick(); }); });
+    boardBox->setFocusPolicy(Qt::StrongFocus);
+    boardBox->SetOnKeyPress([this](int AKey, Qt::KeyboardModifiers AModifiers) {
+        bool handled = false;
+        TApplication::Guarded([&] { handled = BoardBoxKeyPress(AKey, AModifiers); });
+        return handled;
+    });
+    setTabOrder(boardBox, FUi->NewGameBtn);
+    setTabOrder(FUi->NewGameBtn, FUi->UndoBtn);
+    setTabOrder(FUi->UndoBtn, FUi->WordsBox);
+    CreateShortcuts();
+    DescribeControls();
 
     FormCreate();
 }
@@ -298,8 +311,96 @@ QRectF TMainForm::BoardBoxGeometry() const
 
 void TMainForm::BoardBoxPaint(QPainter &ACanvas)
 {
-    if (FBoard)
-        FBoard->Draw(ACanvas);
+    if (!FBoard)
+        return;
+    FBoard->Draw(ACanvas);
+    if (FUi->BoardBox->hasFocus())
+        FKeyboard.DrawFocusFrame(ACanvas, *FBoard);
+    // Every change of the board is painted, so the spoken board follows it here.
+    if (FGameFlow) {
+        const QString description =
+            BoardDescription(*FBoard, FGameFlow->CurrentWords(), FKeyboard.FocusCell());
+        if (FUi->BoardBox->accessibleDescription() != description)
+            FUi->BoardBox->setAccessibleDescription(description);
+    }
+}
+
+void TMainForm::CreateShortcuts()
+{
+    // The desktop's own keys for a standard command, and ours where it has none.
+    const auto keys = [](QKeySequence::StandardKey AStandard, QKeySequence AOwn) {
+        QList<QKeySequence> sequences = QKeySequence::keyBindings(AStandard);
+        if (!sequences.contains(AOwn))
+            sequences.append(AOwn);
+        return sequences;
+    };
+    const auto add = [this](const QList<QKeySequence> &AKeys, const char *AName,
+                            void (TMainForm::*AHandler)()) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(AName));
+        action->setShortcuts(AKeys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, AHandler] { TApplication::Guarded([&] { (this->*AHandler)(); }); });
+    };
+    add(keys(QKeySequence::New, Qt::CTRL | Qt::Key_N), "NewGameAction",
+        &TMainForm::NewGameBtnClick);
+    add(keys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z), "UndoAction", &TMainForm::UndoBtnClick);
+    add({QKeySequence(Qt::CTRL | Qt::Key_L)}, "ClearAction", &TMainForm::ClearBtnClick);
+    add({QKeySequence(Qt::CTRL | Qt::Key_H)}, "HighscoresAction", &TMainForm::HighscoresBtnClick);
+    add(keys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), "QuitAction", &TMainForm::QuitCommand);
+}
+
+void TMainForm::DescribeControls()
+{
+    const auto describe = [](QWidget *AWidget, const QString &AName, const QString &ADescription) {
+        AWidget->setAccessibleName(AName);
+        AWidget->setAccessibleDescription(ADescription);
+    };
+    describe(FUi->NewGameBtn, QStringLiteral("New game"),
+             QStringLiteral("Starts a new game after asking for its language (Ctrl+N)."));
+    describe(FUi->UndoBtn, QStringLiteral("Undo"),
+             QStringLiteral("Takes back the last move (Ctrl+Z)."));
+    describe(FUi->Image2, QStringLiteral("High scores"),
+             QStringLiteral("Opens the high-score window (Ctrl+H)."));
+    describe(FUi->WordsBox, QStringLiteral("Found words"),
+             QStringLiteral("The words found on the board, in alphabetical order."));
+    describe(FUi->ClearBtn, QStringLiteral("Clear found words"),
+             QStringLiteral("Clears the found words for points (Ctrl+L)."));
+    describe(FUi->ClearImg, QStringLiteral("Clear found words"),
+             QStringLiteral("Clears the found words for points (Ctrl+L)."));
+    describe(FUi->ScoreLbl, QStringLiteral("Score"), QStringLiteral("The points of this game."));
+    describe(FUi->BoardBox, QStringLiteral("Board"), QStringLiteral("The board of letters."));
+}
+
+void TMainForm::QuitCommand()
+{
+    if (ControlsEnabled())
+        close();
+}
+
+bool TMainForm::BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers)
+{
+    // Keys with Ctrl or Alt belong to the shortcuts.
+    if (AModifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (FKeyboard.KeyPress(AKey)) {
+    case TBoardKeyboard::TAction::Moved:
+        FUi->BoardBox->update();
+        return true;
+    case TBoardKeyboard::TAction::Click:
+        ClickCell(FKeyboard.FocusCell());
+        return true;
+    case TBoardKeyboard::TAction::Cancel:
+        if (ControlsEnabled() && FBoard)
+            FBoard->ClearSelection();
+        FUi->BoardBox->update();
+        return true;
+    case TBoardKeyboard::TAction::None:
+        break;
+    }
+    return false;
 }
 
 void TMainForm::BoardBoxMouseUp(QPointF APos)
@@ -309,15 +410,25 @@ void TMainForm::BoardBoxMouseUp(QPointF APos)
         return;
     }
     FViewState = vsStable;
-    if (ControlsEnabled() && FBoard) {
-        const QPoint cell =
-            FBoard->CursorToCell(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
+    QPoint cell(-1, -1);
+    if (FBoard) {
+        cell = FBoard->CursorToCell(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
         // A release left of or above the paint box would truncate onto the first column or row.
-        const bool onBoard = APos.x() >= 0 && APos.y() >= 0 && cell.x() >= 0 &&
-                             cell.x() < ColCount && cell.y() >= 0 && cell.y() < RowCount;
-        if (onBoard && !FBoard->SetSelection(cell) && FBoard->CanMove(cell)) {
+        if (APos.x() < 0 || APos.y() < 0)
+            cell = QPoint(-1, -1);
+    }
+    ClickCell(cell);
+}
+
+void TMainForm::ClickCell(const QPoint &ACell)
+{
+    const bool onBoard =
+        ACell.x() >= 0 && ACell.x() < ColCount && ACell.y() >= 0 && ACell.y() < RowCount;
+    if (ControlsEnabled() && FBoard && onBoard) {
+        FKeyboard.SetFocusCell(ACell);
+        if (!FBoard->SetSelection(ACell) && FBoard->CanMove(ACell)) {
             TControlsDisabled disabled(FCtrlDisableCounter);
-            FGameFlow->MoveTo(cell);
+            FGameFlow->MoveTo(ACell);
             ShowCurrentWords();
         }
     }

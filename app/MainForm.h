@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/BoardKeyboard.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -59,6 +61,10 @@ public:
     void ClearBtnClick();
     void UndoBtnClick();
     void HighscoresBtnClick();
+    // The keyboard's way to quit: like closing the window, but not while a letter travels.
+    void QuitCommand();
+    bool BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers);
+    QPoint FocusCell() const { return FKeyboard.FocusCell(); }
     void GameFlowRepaint();
     void GameFlowGameEnd();
 
@@ -74,6 +80,10 @@ protected:
 
 private:
     void BeginViewMove(float X, float Y);
+    // A click, by mouse or key, on a cell of the board.
+    void ClickCell(const QPoint &ACell);
+    void CreateShortcuts();
+    void DescribeControls();
     void ApplyPanelGeometry();
     void StartFirstGame();
     void SelectLanguageAndStart();
@@ -96,6 +106,7 @@ private:
     float FInfoLayoutX = 0;
     float FBoardBoxWidth = 0;
     bool FShown = false;
+    TBoardKeyboard FKeyboard{ColCount, RowCount};
 
     friend class TestMainForm;
 };

@@ -1,5 +1,6 @@
 #include "app/PaintBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -34,4 +35,25 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     if (FOnMouseUp)
         FOnMouseUp(AEvent->button(), AEvent->position());
+}
+
+void TPaintBox::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (FOnKeyPress && FOnKeyPress(AEvent->key(), AEvent->modifiers()))
+        AEvent->accept();
+    else
+        QWidget::keyPressEvent(AEvent);
+}
+
+// Whatever shows keyboard focus is drawn by the paint handler, so focus changes repaint.
+void TPaintBox::focusInEvent(QFocusEvent *AEvent)
+{
+    QWidget::focusInEvent(AEvent);
+    update();
+}
+
+void TPaintBox::focusOutEvent(QFocusEvent *AEvent)
+{
+    QWidget::focusOutEvent(AEvent);
+    update();
 }

@@ -15,6 +15,8 @@ class TPaintBox : public QWidget
 public:
     using TPaintHandler = std::function<void(QPainter &ACanvas)>;
     using TMouseHandler = std::function<void(Qt::MouseButton AButton, QPointF APos)>;
+    // Returns whether it handled the key.
+    using TKeyHandler = std::function<bool(int AKey, Qt::KeyboardModifiers AModifiers)>;
 
     explicit TPaintBox(QWidget *AParent = nullptr);
 
@@ -22,16 +24,21 @@ public:
     void SetOnMouseDown(TMouseHandler AHandler) { FOnMouseDown = std::move(AHandler); }
     void SetOnMouseMove(TMouseHandler AHandler) { FOnMouseMove = std::move(AHandler); }
     void SetOnMouseUp(TMouseHandler AHandler) { FOnMouseUp = std::move(AHandler); }
+    void SetOnKeyPress(TKeyHandler AHandler) { FOnKeyPress = std::move(AHandler); }
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseMoveEvent(QMouseEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void focusInEvent(QFocusEvent *AEvent) override;
+    void focusOutEvent(QFocusEvent *AEvent) override;
 
 private:
     TPaintHandler FOnPaint;
     TMouseHandler FOnMouseDown;
     TMouseHandler FOnMouseMove;
     TMouseHandler FOnMouseUp;
+    TKeyHandler FOnKeyPress;
 };

@@ -50,6 +50,18 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
     for (TImage *choice :
          {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian, FUi->Image1, FUi->Image2, FUi->Image3})
         connect(choice, &TImage::clicked, this, [this, choice] { LanguageLblClick(choice); });
+    const QList<std::pair<QWidget *, const char *>> names{
+        {FUi->lblEnglish, "English"},
+        {FUi->lblFrench, "French"},
+        {FUi->lblRussian, "Russian"},
+        {FUi->Image1, "English, flag of the United Kingdom"},
+        {FUi->Image2, "French, flag of France"},
+        {FUi->Image3, "Russian, flag of Russia"}};
+    for (const auto &[widget, name] : names) {
+        widget->setAccessibleName(QLatin1String(name));
+        widget->setAccessibleDescription(QStringLiteral("Starts a game in this language."));
+    }
+    FUi->Label1->setAccessibleName(QStringLiteral("Select Language"));
     FormCreate();
 }
 

@@ -70,6 +70,20 @@ THighscoresForm::THighscoresForm(QWidget *AOwner)
     connect(FUi->SyncBtn, &QPushButton::clicked, this,
             [this] { TApplication::Guarded([this] { SyncBtnClick(); }); });
     connect(FUi->btnClose, &QPushButton::clicked, this, &QDialog::close);
+    const QList<std::pair<QWidget *, const char *>> names{{FUi->NameEdt, "Your name"},
+                                                          {FUi->EmailEdt, "Your email"},
+                                                          {FUi->PasswordEdt, "Your password"},
+                                                          {FUi->SyncBtn, "Synchronize"},
+                                                          {FUi->WebTopNameLbl, "Best player"},
+                                                          {FUi->WebTopScoreLbl, "Best result"},
+                                                          {FUi->MyTopScoreLbl, "Your best result"},
+                                                          {FUi->Label2, "Last synchronization"},
+                                                          {FUi->Image1, "Best result"},
+                                                          {FUi->Image2, "Your best result"}};
+    for (const auto &[widget, name] : names)
+        widget->setAccessibleName(QLatin1String(name));
+    FUi->SyncBtn->setAccessibleDescription(QStringLiteral(
+        "Sends your best score to the high-score service and fetches its best result."));
     FormCreate();
 }
 

@@ -11,6 +11,7 @@ packages=(
     qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core
+    appstream desktop-file-utils
     # a real secret service for the settings tests, on a private session bus
     dbus-daemon gnome-keyring libsecret-1-0
     # a real PostgreSQL server for the high-score service's tests
