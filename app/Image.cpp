@@ -1,5 +1,6 @@
 #include "app/Image.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TImage::TImage(QWidget *AParent)
@@ -17,4 +18,15 @@ void TImage::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
         Q_EMIT clicked();
+}
+
+void TImage::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() == Qt::Key_Space || AEvent->key() == Qt::Key_Return ||
+        AEvent->key() == Qt::Key_Enter) {
+        AEvent->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(AEvent);
 }

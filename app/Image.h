@@ -17,4 +17,6 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    // A picture that takes keyboard focus is pressed with Space or Enter.
+    void keyPressEvent(QKeyEvent *AEvent) override;
 };

@@ -146,6 +146,7 @@ void TMainForm::FormShow()
     FGameFlow->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
     FGameFlow->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
     PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
+    FUi->BoardBox->setFocus();
     // The first game starts once the window stands on the screen: its language dialog is
     // modal over it.
     QMetaObject::invokeMethod(this, &TMainForm::StartFirstGame, Qt::QueuedConnection);
@@ -234,6 +235,9 @@ void TMainForm::SelectLanguageAndStart()
 {
     TSelectLanguageFrm dialog(this);
     dialog.exec();
+    // The board takes the keys again once the dialog is gone.
+    activateWindow();
+    FUi->BoardBox->setFocus();
     StartGame(dialog.Lang());
 }
 

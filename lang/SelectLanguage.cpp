@@ -41,9 +41,11 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
     for (TImage *name : {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian}) {
         name->setFont(nameFont);
         name->adjustSize();
-        // The glow follows the pointer.
+        // The glow follows the pointer, and the keyboard focus for players without a mouse.
         name->installEventFilter(this);
+        name->setFocusPolicy(Qt::StrongFocus);
     }
+    FUi->lblEnglish->setFocus();
     FUi->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_en.png")));
     FUi->Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_fr.png")));
     FUi->Image3->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_ru.png")));
@@ -86,9 +88,12 @@ void TSelectLanguageFrm::LanguageLblClick(QObject *ASender)
 
 bool TSelectLanguageFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::Enter || AEvent->type() == QEvent::Leave) {
+    const QEvent::Type type = AEvent->type();
+    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::FocusIn ||
+        type == QEvent::FocusOut) {
         if (auto *widget = qobject_cast<QWidget *>(AWatched); widget && widget->graphicsEffect())
-            widget->graphicsEffect()->setEnabled(AEvent->type() == QEvent::Enter);
+            widget->graphicsEffect()->setEnabled(type == QEvent::Enter || type == QEvent::FocusIn ||
+                                                 (type == QEvent::Leave && widget->hasFocus()));
     }
     return QDialog::eventFilter(AWatched, AEvent);
 }

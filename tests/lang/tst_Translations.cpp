@@ -178,6 +178,20 @@ private Q_SLOTS:
         QVERIFY(!notice->isHidden());
     }
 
+    void choosingByKeyboard()
+    {
+        TSelectLanguageFrm dialog(nullptr);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("lblEnglish"));
+        QVERIFY(QApplication::focusWidget()->graphicsEffect()->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("lblFrench"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(dialog.Lang(), QStringLiteral("FR"));
+    }
+
     void everyChoiceGivesItsCode_data()
     {
         QTest::addColumn<QString>("choice");
