@@ -2,7 +2,7 @@
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
 #include "scores/Settings.h"
-#include "tests/common/DialogAnswerer.h"
+#include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
 
@@ -18,48 +18,19 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDialogAnswerer> FAnswerer;
-    std::unique_ptr<TMainForm> FForm;
+    std::unique_ptr<TGameWindow> FGame;
 
     TMainForm &Start()
     {
-        FAnswerer = std::make_unique<TDialogAnswerer>(
+        FGame = std::make_unique<TGameWindow>(
             QStringList{QStringLiteral("lblEnglish"), QStringLiteral("lblEnglish")});
-        FForm = std::make_unique<TMainForm>();
-        FForm->show();
-        if (!QTest::qWaitFor(
-                [this] { return FForm->Dictionary() && FForm->Dictionary()->Count() > 0; }, 30000))
-            qWarning("the first game did not start");
-        FForm->GameFlow()->SetStepPause(std::chrono::milliseconds(0));
-        return *FForm;
+        FGame->Form->GameFlow()->SetStepPause(std::chrono::milliseconds(0));
+        return *FGame->Form;
     }
 
-    // Sets out the letters of a picture ('.' empty) and plays from there.
-    void Position(const QStringList &ARows)
-    {
-        TBoardController &board = *FForm->Board();
-        board.ClearAll();
-        for (int y = 0; y < ARows.size(); ++y)
-            for (int x = 0; x < ARows[y].size(); ++x)
-                if (ARows[y][x] != QLatin1Char('.'))
-                    board.SetLetter(x, y, ARows[y][x]);
-        FForm->GameFlow()->StartFromBoard();
-    }
-
-    void Click(const QPoint &ACell)
-    {
-        const TBoardController &board = *FForm->Board();
-        const QPoint pos(int((ACell.x() + 0.5) * board.CellWidth()),
-                         int((ACell.y() + 0.5) * board.CellHeight()));
-        QWidget *box = FForm->findChild<QWidget *>(QStringLiteral("BoardBox"));
-        QTest::mousePress(box, Qt::LeftButton, {}, pos);
-        QTest::mouseRelease(box, Qt::LeftButton, {}, pos);
-    }
-
-    QWidget *Child(const char *AName) const
-    {
-        return FForm->findChild<QWidget *>(QLatin1String(AName));
-    }
+    void Position(const QStringList &ARows) { FGame->Position(ARows); }
+    void Click(const QPoint &ACell) { FGame->Click(ACell); }
+    QWidget *Child(const char *AName) const { return FGame->Child(AName); }
     QString ScoreText() const { return qobject_cast<QLabel *>(Child("ScoreLbl"))->text(); }
     bool UndoEnabled() const { return Child("UndoBtn")->isEnabled(); }
 
@@ -71,7 +42,7 @@ class TestCommands : public QObject
             rows[i / 4].replace((i % 4) * 3, 2, QStringLiteral("so"));
         Position(rows);
         QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
-        QCOMPARE(FForm->GameFlow()->Score(), AScore);
+        QCOMPARE(FGame->Form->GameFlow()->Score(), AScore);
     }
 
     static int StoredScore()
@@ -88,11 +59,7 @@ private Q_SLOTS:
         Settings() = TSettings();
     }
 
-    void cleanup()
-    {
-        FForm.reset();
-        FAnswerer.reset();
-    }
+    void cleanup() { FGame.reset(); }
 
     void clearScoresAndUndoFollowsTheGame()
     {
@@ -188,31 +155,31 @@ private Q_SLOTS:
         Start();
         ScorePoints(score);
         int messagesBeforeDialog = -1;
-        FAnswerer->OnDialog = [&](QWidget *) {
+        FGame->Answerer->OnDialog = [&](QWidget *) {
             if (messagesBeforeDialog < 0)
-                messagesBeforeDialog = int(FAnswerer->MessageBoxes().size());
+                messagesBeforeDialog = int(FGame->Answerer->MessageBoxes().size());
         };
         QTest::mouseClick(qobject_cast<QPushButton *>(Child("NewGameBtn")), Qt::LeftButton);
-        QCOMPARE(FAnswerer->Answered(), 2);
+        QCOMPARE(FGame->Answerer->Answered(), 2);
         if (congratulated) {
             QCOMPARE(
-                FAnswerer->MessageBoxes(),
+                FGame->Answerer->MessageBoxes(),
                 QStringList{QStringLiteral("Congratulations! %1 is your best result!").arg(score)});
             QCOMPARE(messagesBeforeDialog, 1); // before the language dialog
             QCOMPARE(StoredScore(), score);
         } else {
-            QVERIFY(FAnswerer->MessageBoxes().isEmpty());
+            QVERIFY(FGame->Answerer->MessageBoxes().isEmpty());
             QCOMPARE(StoredScore(), stored);
         }
-        QCOMPARE(FForm->GameFlow()->Score(), 0);
+        QCOMPARE(FGame->Form->GameFlow()->Score(), 0);
     }
 
     void bestScoreStoredWhenTheWindowCloses()
     {
         Start();
         ScorePoints(4);
-        FForm->close();
-        QCOMPARE(FAnswerer->MessageBoxes(),
+        FGame->Form->close();
+        QCOMPARE(FGame->Answerer->MessageBoxes(),
                  QStringList{QStringLiteral("Congratulations! 4 is your best result!")});
         QCOMPARE(StoredScore(), 4);
     }

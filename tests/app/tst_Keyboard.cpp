@@ -3,7 +3,7 @@
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
 #include "scores/HighscoresForm.h"
-#include "tests/common/DialogAnswerer.h"
+#include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
 
@@ -16,33 +16,25 @@ class TestKeyboard : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDialogAnswerer> FAnswerer;
-    std::unique_ptr<TMainForm> FForm;
+    std::unique_ptr<TGameWindow> FGame;
 
     TMainForm &Start(const QStringList &ARows)
     {
-        FAnswerer = std::make_unique<TDialogAnswerer>(
+        FGame = std::make_unique<TGameWindow>(
             QStringList{QStringLiteral("lblEnglish"), QStringLiteral("lblEnglish")});
-        FForm = std::make_unique<TMainForm>();
-        FForm->show();
-        if (!QTest::qWaitFor(
-                [this] { return FForm->Dictionary() && FForm->Dictionary()->Count() > 0; }, 30000))
-            qWarning("the first game did not start");
-        FForm->activateWindow();
-        if (!QTest::qWaitForWindowActive(FForm.get()))
+        TMainForm &form = *FGame->Form;
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
             qWarning("the window did not become active");
-        TBoardController &board = *FForm->Board();
-        board.ClearAll();
-        for (int y = 0; y < ARows.size(); ++y)
-            for (int x = 0; x < ARows[y].size(); ++x)
-                if (ARows[y][x] != QLatin1Char('.'))
-                    board.SetLetter(x, y, ARows[y][x]);
-        FForm->GameFlow()->StartFromBoard();
+        FGame->Position(ARows);
         BoardBox()->setFocus();
-        return *FForm;
+        return form;
     }
 
-    QWidget *BoardBox() const { return FForm->findChild<QWidget *>(QStringLiteral("BoardBox")); }
+    QWidget *BoardBox() const
+    {
+        return FGame->Form->findChild<QWidget *>(QStringLiteral("BoardBox"));
+    }
 
     void Keys(const QList<int> &AKeys)
     {
@@ -53,18 +45,14 @@ class TestKeyboard : public QObject
     // The pixel on the focus frame's left edge, half way down the cell.
     QRgb FramePixel(const QPoint &ACell)
     {
-        const TBoardController &board = *FForm->Board();
+        const TBoardController &board = *FGame->Form->Board();
         const QImage image = BoardBox()->grab().toImage();
         return image.pixel(int(ACell.x() * board.CellWidth()) + 2,
                            int((ACell.y() + 0.5) * board.CellHeight()));
     }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        FForm.reset();
-        FAnswerer.reset();
-    }
+    void cleanup() { FGame.reset(); }
 
     void aWholeMoveByKeys()
     {
@@ -151,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         // New game asks for the language, after the congratulation on the point.
         QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(FAnswerer->Answered(), 2);
+        QCOMPARE(FGame->Answerer->Answered(), 2);
         QCOMPARE(form.GameFlow()->Score(), 0);
         // Quit closes the window.
         form.activateWindow();
@@ -182,10 +170,10 @@ private Q_SLOTS:
               Qt::Key_Left, Qt::Key_Space});
         QCOMPARE(checked, 1);
         QCOMPARE(form.Board()->Letters(1, 3), QLatin1Char('m'));
-        QCOMPARE(form.GameFlow()->Score(), 0); // no clear
-        QVERIFY(form.GameFlow()->CanUndo());   // no undo
-        QCOMPARE(FAnswerer->Answered(), 1);    // no new game
-        QVERIFY(form.isVisible());             // no quit
+        QCOMPARE(form.GameFlow()->Score(), 0);    // no clear
+        QVERIFY(form.GameFlow()->CanUndo());      // no undo
+        QCOMPARE(FGame->Answerer->Answered(), 1); // no new game
+        QVERIFY(form.isVisible());                // no quit
     }
 
     void boardReadableByScreenReaders()

@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
-#include "tests/common/DialogAnswerer.h"
+#include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
 
@@ -31,22 +31,15 @@ class TestMainForm : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TDialogAnswerer> FAnswerer;
+    std::unique_ptr<TGameWindow> FGame;
 
     // The window as the player sees it after choosing English, with the board then emptied so
     // that each test sets out its own letters.
-    std::unique_ptr<TMainForm> Shown(int AWidth = 780)
+    TMainForm *Shown(int AWidth = 780)
     {
-        FAnswerer = std::make_unique<TDialogAnswerer>(QStringList{QStringLiteral("lblEnglish")});
-        auto form = std::make_unique<TMainForm>();
-        form->resize(AWidth, 397);
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->Dictionary() && form->Dictionary()->Count() > 0; },
-                             30000))
-            qWarning("the first game did not start");
-        form->Board()->ClearAll();
-        form->GameFlow()->StartFromBoard();
-        return form;
+        FGame = std::make_unique<TGameWindow>(QStringList{QStringLiteral("lblEnglish")}, AWidth);
+        FGame->Position({});
+        return FGame->Form.get();
     }
 
     static void Click(QWidget *AWidget, const QPoint &APos)

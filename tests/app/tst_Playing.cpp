@@ -2,7 +2,7 @@
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
 #include "scores/HighscoresForm.h"
-#include "tests/common/DialogAnswerer.h"
+#include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
 
@@ -13,12 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-QPoint CellCentre(const TBoardController &ABoard, const QPoint &ACell)
-{
-    return QPoint(int((ACell.x() + 0.5) * ABoard.CellWidth()),
-                  int((ACell.y() + 0.5) * ABoard.CellHeight()));
-}
 
 QStringList Items(const QListWidget *AList)
 {
@@ -42,28 +36,19 @@ class TestPlaying : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TMainForm> FForm;
-    std::unique_ptr<TDialogAnswerer> FAnswerer;
+    std::unique_ptr<TGameWindow> FGame;
 
     // The window shown as at start-up, its first language dialog answered with AChoice.
     TMainForm &Start(const QString &AChoice)
     {
-        FAnswerer = std::make_unique<TDialogAnswerer>(QStringList{AChoice});
-        FForm = std::make_unique<TMainForm>();
-        FForm->show();
-        if (!QTest::qWaitFor(
-                [this] { return FForm->Dictionary() && FForm->Dictionary()->Count() > 0; }, 30000))
-            qWarning("the first game did not start");
-        return *FForm;
+        FGame = std::make_unique<TGameWindow>(QStringList{AChoice});
+        return *FGame->Form;
     }
 
-    QWidget *Child(const char *AName) const
-    {
-        return FForm->findChild<QWidget *>(QLatin1String(AName));
-    }
+    QWidget *Child(const char *AName) const { return FGame->Child(AName); }
     QListWidget *WordsBox() const
     {
-        return FForm->findChild<QListWidget *>(QStringLiteral("WordsBox"));
+        return FGame->Form->findChild<QListWidget *>(QStringLiteral("WordsBox"));
     }
 
     // A letter and an empty cell it can reach, as far apart as the board allows.
@@ -87,20 +72,10 @@ class TestPlaying : public QObject
         return best;
     }
 
-    void Click(const QPoint &ACell)
-    {
-        QWidget *box = Child("BoardBox");
-        const QPoint pos = CellCentre(*FForm->Board(), ACell);
-        QTest::mousePress(box, Qt::LeftButton, {}, pos);
-        QTest::mouseRelease(box, Qt::LeftButton, {}, pos);
-    }
+    void Click(const QPoint &ACell) { FGame->Click(ACell); }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        FForm.reset();
-        FAnswerer.reset();
-    }
+    void cleanup() { FGame.reset(); }
 
     void startsAGameInEachLanguage_data()
     {
@@ -123,7 +98,7 @@ private Q_SLOTS:
         QFETCH(int, words);
         QFETCH(QString, first);
         TMainForm &form = Start(choice);
-        QCOMPARE(FAnswerer->Answered(), 1);
+        QCOMPARE(FGame->Answerer->Answered(), 1);
         QCOMPARE(form.Dictionary()->Count(), words);
         QCOMPARE(form.Dictionary()->Words().first(), first);
         const TBoardController &board = *form.Board();
@@ -206,7 +181,7 @@ private Q_SLOTS:
         Click(from);
         Click(to);
         QCOMPARE(during, 1);
-        QCOMPARE(FAnswerer->Answered(), 1); // New game opened no dialog
+        QCOMPARE(FGame->Answerer->Answered(), 1); // New game opened no dialog
         QCOMPARE(board.Letters(to.x(), to.y()), board.Letters(to.x(), to.y()));
         QVERIFY(!board.IsCellEmpty(to.x(), to.y()));
         QCOMPARE(board.Selection(), QPoint(-1, -1));

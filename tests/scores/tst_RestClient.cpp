@@ -1,5 +1,6 @@
 #include "core/Error.h"
 #include "scores/RestClient.h"
+#include "tests/common/ErrorOf.h"
 #include "tests/common/ScriptedHttpServer.h"
 #include "tests/common/TestMain.h"
 
@@ -9,17 +10,6 @@
 class TestRestClient : public QObject
 {
     Q_OBJECT
-
-    template<typename F>
-    static QString ErrorOf(F &&AAction)
-    {
-        try {
-            AAction();
-        } catch (const Error &error) {
-            return error.Message();
-        }
-        return QStringLiteral("no error");
-    }
 
 private Q_SLOTS:
     void requestsAsOnTheWire()

@@ -1,6 +1,7 @@
 #include "core/Error.h"
 #include "scores/PasswordVault.h"
 #include "scores/Settings.h"
+#include "tests/common/ErrorOf.h"
 #include "tests/common/TestMain.h"
 
 #include "scores/IniFile.h"
@@ -31,17 +32,6 @@ class TestSettings : public QObject
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qFatal("cannot write %s", qPrintable(APath));
         file.write(AContent);
-    }
-
-    template<typename F>
-    static QString ErrorOf(F &&AAction)
-    {
-        try {
-            AAction();
-        } catch (const Error &error) {
-            return error.Message();
-        }
-        return QStringLiteral("no error");
     }
 
 private Q_SLOTS:

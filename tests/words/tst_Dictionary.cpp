@@ -1,5 +1,6 @@
 #include "core/Error.h"
 #include "core/Random.h"
+#include "tests/common/ErrorOf.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
 
@@ -36,18 +37,6 @@ class TestDictionary : public QObject
     QString WriteWords(const QString &AName, const QStringList &AWords)
     {
         return WriteFile(AName, AWords.join(QLatin1Char('\n')).toUtf8());
-    }
-
-    // Runs AAction and returns the message of the game error it raised, or "no error".
-    template<typename F>
-    static QString ErrorOf(F &&AAction)
-    {
-        try {
-            AAction();
-        } catch (const Error &error) {
-            return error.Message();
-        }
-        return QStringLiteral("no error");
     }
 
 private Q_SLOTS:
