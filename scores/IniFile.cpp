@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -59,7 +60,9 @@ TIniFile TIniFile::Read(const QString &APath)
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    ini.Parse(QString::fromUtf8(bytes));
+    // One mark was dropped above; a second one is a character of the text.
+    ini.Parse(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                  .decode(bytes));
     return ini;
 }
 
@@ -159,6 +162,9 @@ QByteArray TIniFile::ToBytes() const
             text += key + QLatin1Char('=') + Escape(value) + QLatin1Char('\n');
         text += QLatin1Char('\n');
     }
+    // A text that itself starts with a byte order mark gets one more, since reading drops one.
+    if (text.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + text.toUtf8();
     return text.toUtf8();
 }
 

@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace {
 
 const QByteArray AcceptHeader("application/json, text/plain; q=0.9, text/html;q=0.8,");
@@ -48,8 +50,10 @@ QString JsonText(const QJsonValue &AValue)
     case QJsonValue::String:
         return AValue.toString();
     case QJsonValue::Double: {
+        // Whole numbers print as digits; anything beyond 64 bits would not convert, so it
+        // keeps the number's own notation.
         const double number = AValue.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
+        if (std::abs(number) < 9223372036854775808.0 && number == std::trunc(number))
             return QString::number(static_cast<qint64>(number));
         return QString::number(number);
     }

@@ -12,6 +12,8 @@ packages=(
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core
     appstream desktop-file-utils
+    # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
+    clang libclang-rt-14-dev
     # a real secret service for the settings tests, on a private session bus
     dbus-daemon gnome-keyring libsecret-1-0
     # a real PostgreSQL server for the high-score service's tests

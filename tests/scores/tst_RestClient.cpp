@@ -179,6 +179,9 @@ private Q_SLOTS:
         QTest::newRow("JSON media type ignores case")
             << QByteArray("Application/JSON") << QByteArray(R"({"name":"Ann","value":"12a"})")
             << QStringLiteral("Ann") << QStringLiteral("12a");
+        QTest::newRow("JSON number beyond 64 bits")
+            << QByteArray("application/json") << QByteArray(R"({"name":"Anna","value":1e300})")
+            << QStringLiteral("Anna") << QStringLiteral("1e+300");
         QTest::newRow("invalid JSON")
             << QByteArray("application/json") << QByteArray("{name:") << QString() << QString();
         QTest::newRow("HTML pairs")

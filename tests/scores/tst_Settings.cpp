@@ -220,6 +220,22 @@ private Q_SLOTS:
         QVERIFY(TIniFile::Read(TSettings::StoreFileName()).DamagedLines().isEmpty());
     }
 
+    void keyStartingWithAByteOrderMarkSurvives()
+    {
+        // Reading drops one byte order mark at the start of the file; a key of the nameless
+        // section that starts with one must still come back.
+        for (const QByteArray &content :
+             {QByteArray("; note\n\xEF\xBB\xBFk=1\n"),
+              QByteArray("; note\n\xEF\xBB\xBF=1\n[user]\nname=Anna\n")}) {
+            WriteFile(TSettings::StoreFileName(), content);
+            const TIniFile first = TIniFile::Read(TSettings::StoreFileName());
+            first.Write(TSettings::StoreFileName());
+            const TIniFile second = TIniFile::Read(TSettings::StoreFileName());
+            QCOMPARE(second.DamagedLines(), first.DamagedLines());
+            QCOMPARE(second.ToBytes(), first.ToBytes());
+        }
+    }
+
     void otherSectionsAreKept()
     {
         WriteFile(TSettings::StoreFileName(),

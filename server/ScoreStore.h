@@ -1,0 +1,84 @@
+#pragma once
+
+#include "server/ConnectionInfo.h"
+#include "server/Schema.h"
+#include "server/Submission.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThreadStorage>
+
+#include <functional>
+
+class QSqlDatabase;
+
+// The players' accounts and best scores, in SQLite or PostgreSQL. Usable from any thread: each
+// thread that calls it gets a connection of its own, opened on first use and closed by
+// ReleaseThreadConnection or when the thread ends. Every write is a single statement, so two
+// submissions of one name at once cannot lose an update, and a name is registered once whichever
+// instance of the service gets there first.
+class TScoreStore
+{
+public:
+    enum class TStatus {
+        Done,
+        Missing, // no such account, or (Register) the name was taken meanwhile
+        Failed,  // the database did not answer; the reason is logged
+    };
+
+    struct TAccount
+    {
+        QString Name;
+        QByteArray PasswordHash;
+        qint32 Best = 0;
+    };
+
+    struct TTop
+    {
+        QString Name;
+        qint32 Value = 0;
+    };
+
+    explicit TScoreStore(const QString &ASqlitePath);
+    explicit TScoreStore(const TConnectionInfo &APostgres);
+    ~TScoreStore();
+    TScoreStore(const TScoreStore &) = delete;
+    TScoreStore &operator=(const TScoreStore &) = delete;
+
+    // Opens the database once on the calling thread and creates or migrates its tables.
+    bool Prepare(QString &AError);
+    // Which database this is, without any password.
+    QString Describe() const;
+
+    TStatus FindAccount(const QString &AName, TAccount &AAccount);
+    // Creates the account with the submission's score as its best, and gives that best back.
+    TStatus Register(const TSubmission &ASubmission, const QByteArray &APasswordHash, qint64 ANowMs,
+                     qint32 &ABest);
+    // Raises the best to the submitted score when that is higher and replaces the e-mail when
+    // one was given; ABest is the best afterwards.
+    TStatus Update(const TSubmission &ASubmission, qint64 ANowMs, qint32 &ABest);
+    // The highest best; of equal ones, the one reached first. Empty with value 0 when none.
+    TStatus Top(TTop &ATop);
+    // Whether the database answers a query on the service's tables.
+    TStatus Ping();
+    // Closes the calling thread's connection; the next call on this thread opens a new one.
+    void ReleaseThreadConnection();
+
+private:
+    class TConnection;
+    using TStatement = std::function<TStatus(QSqlDatabase &, QString &)>;
+
+    void Configure(QSqlDatabase &ADatabase) const;
+    bool Open(QSqlDatabase &ADatabase, QString &AError) const;
+    // This thread's connection name, opening the connection when it has none; empty on failure.
+    QString ThreadConnection(bool &AReused, QString &AError);
+    TStatus Run(const QString &AWhat, const TStatement &AStatement);
+    // The expression giving the next achievement its place in the order of equal bests.
+    QString NextOrder() const;
+
+    TSchema::TDialect FDialect;
+    QString FSqlitePath;
+    TConnectionInfo FPostgres;
+    QString FNamePrefix;
+    QThreadStorage<TConnection *> FConnections;
+};

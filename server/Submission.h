@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// One score submission as it passed the input rules: decoded, checked and normalised.
+struct TSubmission
+{
+    QString Name;
+    QString Email; // empty when the player gave none
+    QString Password;
+    qint32 Score = 0;
+};

@@ -1,0 +1,50 @@
+#include "server/SubmissionJob.h"
+
+#include "server/PasswordHasher.h"
+#include "server/ScoreStore.h"
+
+#include <QDateTime>
+
+TSubmissionJob::TOutcome TSubmissionJob::RunOnce(TScoreStore &AStore,
+                                                 const TSubmission &ASubmission, bool &ARetry)
+{
+    ARetry = false;
+    using TStatus = TScoreStore::TStatus;
+    TScoreStore::TAccount account;
+    const TStatus found = AStore.FindAccount(ASubmission.Name, account);
+    if (found == TStatus::Failed)
+        return {TResult::Unavailable, {}, 0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint32 best = 0;
+
+    if (found == TStatus::Missing) {
+        const std::optional<QByteArray> hash = TPasswordHasher::Hash(ASubmission.Password);
+        if (!hash)
+            return {TResult::OutOfMemory, {}, 0};
+        const TStatus registered = AStore.Register(ASubmission, *hash, now, best);
+        if (registered == TStatus::Done)
+            return {TResult::Accepted, ASubmission.Name, best};
+        // Missing: someone registered the name while this password was being hashed.
+        ARetry = registered == TStatus::Missing;
+        return {TResult::Unavailable, {}, 0};
+    }
+
+    if (!TPasswordHasher::Verify(account.PasswordHash, ASubmission.Password))
+        return {TResult::WrongPassword, account.Name, account.Best};
+    if (AStore.Update(ASubmission, now, best) != TStatus::Done)
+        return {TResult::Unavailable, {}, 0};
+    return {TResult::Accepted, account.Name, best};
+}
+
+TSubmissionJob::TOutcome TSubmissionJob::Run(TScoreStore &AStore, const TSubmission &ASubmission)
+{
+    // Accounts are never deleted, so after one lost race the second look-up finds the account.
+    TOutcome outcome;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool retry = false;
+        outcome = RunOnce(AStore, ASubmission, retry);
+        if (!retry)
+            break;
+    }
+    return outcome;
+}

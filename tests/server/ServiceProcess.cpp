@@ -1,0 +1,87 @@
+#include "tests/server/ServiceProcess.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int StartTimeoutMs = 60000;
+constexpr int StopTimeoutMs = 30000;
+
+} // namespace
+
+TServiceProcess::TServiceProcess()
+{
+    FProcess.setProgram(QStringLiteral(TAMBREL_SCORES_EXE));
+}
+
+TServiceProcess::~TServiceProcess()
+{
+    if (IsRunning()) {
+        FProcess.kill();
+        FProcess.waitForFinished(StopTimeoutMs);
+    }
+}
+
+void TServiceProcess::Collect()
+{
+    FOutput += FProcess.readAllStandardOutput();
+    FErrors += FProcess.readAllStandardError();
+}
+
+bool TServiceProcess::Start(const QStringList &AArguments)
+{
+    FProcess.setArguments(AArguments + QStringList{QStringLiteral("--port"), QStringLiteral("0")});
+    FProcess.start();
+    if (!FProcess.waitForStarted(StartTimeoutMs))
+        return false;
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)\\n"));
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        Collect();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(FOutput));
+        if (match.hasMatch()) {
+            FPort = static_cast<quint16>(match.captured(1).toUInt());
+            return FPort != 0;
+        }
+        if (!IsRunning())
+            return false;
+        FProcess.waitForReadyRead(100);
+    }
+    return false;
+}
+
+int TServiceProcess::Stop()
+{
+    if (IsRunning()) {
+        FProcess.terminate();
+        FProcess.waitForFinished(StopTimeoutMs);
+    }
+    Collect();
+    if (IsRunning() || FProcess.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return FProcess.exitCode();
+}
+
+int TServiceProcess::Run(const QStringList &AArguments)
+{
+    FProcess.setArguments(AArguments);
+    FProcess.start();
+    if (!FProcess.waitForFinished(StartTimeoutMs))
+        return -1;
+    Collect();
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+}
+
+QString TServiceProcess::Output()
+{
+    Collect();
+    return QString::fromUtf8(FOutput);
+}
+
+QString TServiceProcess::Errors()
+{
+    Collect();
+    return QString::fromUtf8(FErrors);
+}

@@ -1,0 +1,826 @@
+#include "server/InputRules.h"
+#include "server/PasswordHasher.h"
+#include "server/Schema.h"
+#include "tests/common/TestMain.h"
+#include "tests/server/HttpProbe.h"
+#include "tests/server/ServiceProcess.h"
+#include "tests/server/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QByteArray TopTarget("/tambrel/rest/top");
+const QByteArray HealthTarget("/tambrel/rest/health");
+
+QByteArray Pair(const QString &AKey, const QString &AValue)
+{
+    return AKey.toUtf8() + '=' + QUrl::toPercentEncoding(AValue);
+}
+
+// A query as the game sends it: every byte but the unreserved characters percent-encoded.
+QByteArray AddQuery(const QString &AName, const QString &APassword, const QString &AScore,
+                    const QString &AEmail = {})
+{
+    QByteArray query = Pair(QStringLiteral("name"), AName) + '&' +
+                       Pair(QStringLiteral("password"), APassword) + '&' +
+                       Pair(QStringLiteral("score"), AScore);
+    if (!AEmail.isEmpty())
+        query += '&' + Pair(QStringLiteral("email"), AEmail);
+    return query;
+}
+
+QByteArray AddTarget(const QByteArray &AQuery)
+{
+    return "/tambrel/rest/add?" + AQuery;
+}
+
+QByteArray AddTarget(const QString &AName, const QString &APassword, int AScore,
+                     const QString &AEmail = {})
+{
+    return AddTarget(AddQuery(AName, APassword, QString::number(AScore), AEmail));
+}
+
+} // namespace
+
+// The real tambrel-scores program on a loopback port, against a SQLite file or, through
+// with-postgres.sh, a PostgreSQL database.
+class TestScoreService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyTop();
+    void registerSubmitAndTop();
+    void badInputChangesNothing_data();
+    void badInputChangesNothing();
+    void acceptedInput_data();
+    void acceptedInput();
+    void wrongPasswordChangesNothing();
+    void bestOnlyGrows();
+    void emailIsOptionalAndUpdatable();
+    void tieGoesToEarliestHolder();
+    void submissionsAreRateLimited();
+    void wrongPasswordsBlockTheName();
+    void concurrentSubmissionsLoseNothing();
+    void concurrentRegistrationHappensOnce();
+    void twoInstancesShareOneDatabase();
+    void topIsAnsweredWhileHashing();
+    void stopAnswersRequestsUnderWay();
+    void clientLeavingDuringCheck();
+    void logKeepsSecrets();
+    void schemaIsCreatedAndKept();
+    void newerSchemaIsRefused();
+    void tablesInASchemaOfTheirOwn();
+    void healthAnswers();
+    void databaseOutage();
+    void unknownRoutes_data();
+    void unknownRoutes();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    // The options for this test's database, with limits no test reaches unless AExtra lowers
+    // them; StartService starts the program with them.
+    QStringList ServiceArguments(const QStringList &AExtra = {}) const;
+    void StartService(const QStringList &AExtra = {});
+    THttpAnswer Get(const QByteArray &ATarget);
+    THttpAnswer Add(const QString &AName, const QString &APassword, int AScore,
+                    const QString &AEmail = {});
+    void VerifyTop(const QString &AName, int AValue);
+    // The stored best and e-mail of AName; best -1 when there is no such account.
+    int StoredBest(const QString &AName);
+    QString StoredEmail(const QString &AName);
+    int PlayerCount();
+
+    TTestDatabase FDatabase;
+    std::unique_ptr<TServiceProcess> FService;
+    std::unique_ptr<THttpProbe> FProbe;
+};
+
+void TestScoreService::initTestCase()
+{
+    QVERIFY(TPasswordHasher::Initialize());
+}
+
+void TestScoreService::init()
+{
+    QVERIFY(FDatabase.Reset());
+    // A failed test must not leave the service's role locked out or in another schema.
+    if (FDatabase.IsPostgres()) {
+        const QString role = FDatabase.ServiceRole();
+        QVERIFY(FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" LOGIN").arg(role)));
+        QVERIFY(FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" RESET search_path").arg(role)));
+    }
+}
+
+void TestScoreService::cleanup()
+{
+    FProbe.reset();
+    if (FService && FService->IsRunning()) {
+        const int exitCode = FService->Stop();
+        QVERIFY2(exitCode == 0,
+                 qPrintable(QStringLiteral("exit code %1\n").arg(exitCode) + FService->Errors()));
+    }
+    FService.reset();
+}
+
+QStringList TestScoreService::ServiceArguments(const QStringList &AExtra) const
+{
+    const QStringList generous{QStringLiteral("--submissions-per-minute"),
+                               QStringLiteral("1000000"), QStringLiteral("--submission-burst"),
+                               QStringLiteral("1000000")};
+    return FDatabase.ServiceArguments() + generous + AExtra;
+}
+
+void TestScoreService::StartService(const QStringList &AExtra)
+{
+    FService = std::make_unique<TServiceProcess>();
+    QVERIFY2(FService->Start(ServiceArguments(AExtra)), qPrintable(FService->Errors()));
+    FProbe = std::make_unique<THttpProbe>(FService->Port());
+}
+
+THttpAnswer TestScoreService::Get(const QByteArray &ATarget)
+{
+    const THttpAnswer answer = FProbe->Get(ATarget);
+    if (answer.Status == 0)
+        qWarning("no answer to %s: %s", ATarget.left(60).constData(), qPrintable(answer.Error));
+    return answer;
+}
+
+THttpAnswer TestScoreService::Add(const QString &AName, const QString &APassword, int AScore,
+                                  const QString &AEmail)
+{
+    return Get(AddTarget(AName, APassword, AScore, AEmail));
+}
+
+void TestScoreService::VerifyTop(const QString &AName, int AValue)
+{
+    const THttpAnswer top = Get(TopTarget);
+    QCOMPARE(top.Status, 200);
+    QCOMPARE(top.Json().value(QStringLiteral("name")).toString(), AName);
+    QCOMPARE(top.Json().value(QStringLiteral("value")).toInt(), AValue);
+}
+
+int TestScoreService::StoredBest(const QString &AName)
+{
+    const QVariantList row =
+        FDatabase.Row(QStringLiteral("SELECT best FROM players WHERE name = ?"), {AName});
+    return row.isEmpty() ? -1 : row.constFirst().toInt();
+}
+
+QString TestScoreService::StoredEmail(const QString &AName)
+{
+    return FDatabase.Row(QStringLiteral("SELECT email FROM players WHERE name = ?"), {AName})
+        .value(0)
+        .toString();
+}
+
+int TestScoreService::PlayerCount()
+{
+    return FDatabase.Row(QStringLiteral("SELECT COUNT(*) FROM players")).value(0).toInt();
+}
+
+void TestScoreService::emptyTop()
+{
+    StartService();
+    const THttpAnswer top = Get(TopTarget);
+    QCOMPARE(top.Status, 200);
+    QCOMPARE(top.ContentType, QByteArray("application/json"));
+    QCOMPARE(top.Body, QByteArray(R"({"name":"","value":0})"));
+}
+
+void TestScoreService::registerSubmitAndTop()
+{
+    StartService();
+    const THttpAnswer first = Add(QStringLiteral("alice"), QStringLiteral("pass word"), 10,
+                                  QStringLiteral("alice@example.org"));
+    QCOMPARE(first.Status, 200);
+    QCOMPARE(first.ContentType, QByteArray("application/json"));
+    QCOMPARE(first.Json(), (QJsonObject{{QStringLiteral("name"), QStringLiteral("alice")},
+                                        {QStringLiteral("best"), 10}}));
+    VerifyTop(QStringLiteral("alice"), 10);
+
+    QCOMPARE(Add(QStringLiteral("bob"), QStringLiteral("secret"), 20).Status, 200);
+    VerifyTop(QStringLiteral("bob"), 20);
+    QCOMPARE(StoredEmail(QStringLiteral("alice")), QStringLiteral("alice@example.org"));
+
+    // Only a salted argon2id hash is kept, never the password.
+    const QByteArray hash =
+        FDatabase
+            .Row(QStringLiteral("SELECT password_hash FROM players WHERE name = ?"),
+                 {QStringLiteral("alice")})
+            .value(0)
+            .toByteArray();
+    QVERIFY(hash.startsWith("$argon2id$"));
+    QVERIFY(!hash.contains("pass word"));
+    QVERIFY(TPasswordHasher::Verify(hash, QStringLiteral("pass word")));
+}
+
+void TestScoreService::badInputChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("error");
+
+    const QString right = QStringLiteral("right");
+    const auto alice = [&](const QString &AScore) {
+        return AddQuery(QStringLiteral("alice"), right, AScore);
+    };
+    const auto named = [&](const QString &AName) {
+        return AddQuery(AName, right, QStringLiteral("500"));
+    };
+    const QString required = QStringLiteral("is required");
+    const QString control = QStringLiteral("contains a control character");
+    const QString notUtf8 = QStringLiteral("is not valid UTF-8");
+    const QString badScore = QStringLiteral("score must be a whole number from 0 to 2147483647");
+
+    QTest::newRow("no name") << QByteArray("password=right&score=500") << required;
+    QTest::newRow("empty name") << QByteArray("name=&password=right&score=500") << required;
+    QTest::newRow("no password") << QByteArray("name=alice&score=500") << required;
+    QTest::newRow("empty password") << QByteArray("name=alice&password=&score=500") << required;
+    QTest::newRow("no score") << QByteArray("name=alice&password=right") << required;
+    QTest::newRow("name of 41") << named(QString(41, u'n')) << QStringLiteral("longer than 40");
+    QTest::newRow("name of 41 letters in 82 bytes")
+        << named(QString(41, QChar(0xE9))) << QStringLiteral("longer than 40");
+    QTest::newRow("e-mail of 255")
+        << AddQuery(QStringLiteral("newbie"), right, QStringLiteral("5"), QString(255, u'e'))
+        << QStringLiteral("longer than 254");
+    QTest::newRow("password of 129")
+        << AddQuery(QStringLiteral("newbie"), QString(129, u'p'), QStringLiteral("5"))
+        << QStringLiteral("longer than 128");
+    QTest::newRow("NUL in name") << QByteArray("name=ali%00ce&password=right&score=500") << control;
+    QTest::newRow("tab in name") << QByteArray("name=ali%09ce&password=right&score=500") << control;
+    QTest::newRow("0x1F in password")
+        << QByteArray("name=alice&password=rig%1Fht&score=500") << control;
+    QTest::newRow("DEL in e-mail")
+        << QByteArray("name=alice&password=right&score=500&email=a%7F@b") << control;
+    QTest::newRow("C1 control in name")
+        << QByteArray("name=ali%C2%85ce&password=right&score=500") << control;
+    QTest::newRow("line separator in name")
+        << QByteArray("name=ali%E2%80%A8ce&password=right&score=500") << control;
+    QTest::newRow("right-to-left override in name")
+        << QByteArray("name=%E2%80%AEalice&password=right&score=500") << control;
+    QTest::newRow("name ending in a space")
+        << QByteArray("name=alice%20&password=right&score=500") << QStringLiteral("with a space");
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("name=ali%FFce&password=right&score=500") << notUtf8;
+    QTest::newRow("overlong UTF-8")
+        << QByteArray("name=ali%C0%AFce&password=right&score=500") << notUtf8;
+    QTest::newRow("UTF-8 of a surrogate")
+        << QByteArray("name=alice&password=r%ED%A0%80&score=500") << notUtf8;
+    QTest::newRow("score empty") << alice(QString()) << badScore;
+    QTest::newRow("score -1") << alice(QStringLiteral("-1")) << badScore;
+    QTest::newRow("score +5 encoded") << alice(QStringLiteral("+5")) << badScore;
+    QTest::newRow("score +5 bare") << QByteArray("name=alice&password=right&score=+5") << badScore;
+    QTest::newRow("score 1e3") << alice(QStringLiteral("1e3")) << badScore;
+    QTest::newRow("score 2^31") << alice(QStringLiteral("2147483648")) << badScore;
+    QTest::newRow("score 20 digits") << alice(QStringLiteral("99999999999999999999")) << badScore;
+    QTest::newRow("score with a space before") << alice(QStringLiteral(" 5")) << badScore;
+    QTest::newRow("score with a space after") << alice(QStringLiteral("5 ")) << badScore;
+    QTest::newRow("score 0x10") << alice(QStringLiteral("0x10")) << badScore;
+    QTest::newRow("score 1.0") << alice(QStringLiteral("1.0")) << badScore;
+    QTest::newRow("score in Arabic digits") << alice(QStringLiteral("\u0663")) << badScore;
+    QTest::newRow("name given twice") << QByteArray("name=alice&name=bob&password=right&score=500")
+                                      << QStringLiteral("more than once");
+    QTest::newRow("huge query") << alice(QStringLiteral("500")) +
+                                       "&pad=" + QByteArray(TInputRules::MaxQueryBytes, 'x')
+                                << QStringLiteral("query is longer than");
+}
+
+void TestScoreService::badInputChangesNothing()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, error);
+    StartService();
+    QCOMPARE(
+        Add(QStringLiteral("alice"), QStringLiteral("right"), 100, QStringLiteral("a@example.org"))
+            .Status,
+        200);
+
+    // Each query would raise alice's best or register someone, were it let through.
+    const THttpAnswer answer = Get(AddTarget(query));
+    QCOMPARE(answer.Status, 400);
+    QCOMPARE(answer.ContentType, QByteArray("application/json"));
+    const QString message = answer.Json().value(QStringLiteral("error")).toString();
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(StoredBest(QStringLiteral("alice")), 100);
+    QCOMPARE(StoredEmail(QStringLiteral("alice")), QStringLiteral("a@example.org"));
+    QCOMPARE(PlayerCount(), 1);
+}
+
+void TestScoreService::acceptedInput_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("best");
+
+    const QString pw = QStringLiteral("pw");
+    const auto add = [&](const QString &AName, const QString &AScore) {
+        return AddQuery(AName, pw, AScore);
+    };
+    const QString forty(40, u'n');
+    const QString fortyLetters(40, QChar(0xE9));
+    QString fortyEmoji;
+    for (int i = 0; i < 40; ++i)
+        fortyEmoji += QString::fromUcs4(U"\U0001F600", 1);
+
+    QTest::newRow("name of 40") << add(forty, QStringLiteral("1")) << forty << 1;
+    QTest::newRow("name of 40 letters in 80 bytes")
+        << add(fortyLetters, QStringLiteral("2")) << fortyLetters << 2;
+    QTest::newRow("name of 40 emoji in 80 UTF-16 units")
+        << add(fortyEmoji, QStringLiteral("3")) << fortyEmoji << 3;
+    QTest::newRow("every field at its longest in four-byte characters")
+        << AddQuery(fortyEmoji, fortyEmoji.repeated(128 / 40) + fortyEmoji.left(2 * 8),
+                    QStringLiteral("15"), fortyEmoji.repeated(6) + fortyEmoji.left(2 * 14))
+        << fortyEmoji << 15;
+    QTest::newRow("password of 128")
+        << AddQuery(QStringLiteral("long password"), QString(128, u'p'), QStringLiteral("4"))
+        << QStringLiteral("long password") << 4;
+    QTest::newRow("e-mail of 254")
+        << AddQuery(QStringLiteral("long mail"), pw, QStringLiteral("5"), QString(254, u'e'))
+        << QStringLiteral("long mail") << 5;
+    QTest::newRow("highest score") << add(QStringLiteral("max"), QStringLiteral("2147483647"))
+                                   << QStringLiteral("max") << 2147483647;
+    QTest::newRow("score 007") << add(QStringLiteral("bond"), QStringLiteral("007"))
+                               << QStringLiteral("bond") << 7;
+    QTest::newRow("score 0") << add(QStringLiteral("zero"), QStringLiteral("0"))
+                             << QStringLiteral("zero") << 0;
+    QTest::newRow("no e-mail") << QByteArray("name=nomail&password=pw&score=8")
+                               << QStringLiteral("nomail") << 8;
+    QTest::newRow("empty e-mail") << QByteArray("name=emptymail&password=pw&score=9&email=")
+                                  << QStringLiteral("emptymail") << 9;
+    QTest::newRow("unknown parameters")
+        << QByteArray("x=1&name=extra&lang=fr&password=pw&&score=10&flag")
+        << QStringLiteral("extra") << 10;
+    QTest::newRow("reserved characters")
+        << add(QStringLiteral("Zo\u00EB & Co+1 = 100%"), QStringLiteral("11"))
+        << QStringLiteral("Zo\u00EB & Co+1 = 100%") << 11;
+    QTest::newRow("bare plus stays a plus")
+        << QByteArray("name=a+b&password=pw&score=12") << QStringLiteral("a+b") << 12;
+    QTest::newRow("decomposed letters are composed")
+        << add(QStringLiteral("Zoe\u0308"), QStringLiteral("13")) << QStringLiteral("Zo\u00EB")
+        << 13;
+    QTest::newRow("Cyrillic") << add(QStringLiteral("\u0418\u0432\u0430\u043D"),
+                                     QStringLiteral("14"))
+                              << QStringLiteral("\u0418\u0432\u0430\u043D") << 14;
+}
+
+void TestScoreService::acceptedInput()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, name);
+    QFETCH(int, best);
+    StartService();
+    const THttpAnswer answer = Get(AddTarget(query));
+    QCOMPARE(answer.Status, 200);
+    QCOMPARE(answer.Json().value(QStringLiteral("name")).toString(), name);
+    QCOMPARE(answer.Json().value(QStringLiteral("best")).toInteger(), best);
+    QCOMPARE(StoredBest(name), best);
+    VerifyTop(name, best);
+}
+
+void TestScoreService::wrongPasswordChangesNothing()
+{
+    StartService();
+    QCOMPARE(Add(QStringLiteral("carol"), QStringLiteral("right"), 50,
+                 QStringLiteral("carol@example.org"))
+                 .Status,
+             200);
+    const THttpAnswer wrong = Add(QStringLiteral("carol"), QStringLiteral("wrong"), 99,
+                                  QStringLiteral("thief@example.org"));
+    QCOMPARE(wrong.Status, 403);
+    QCOMPARE(wrong.ContentType, QByteArray("application/json"));
+    QCOMPARE(wrong.Body, QByteArray(R"({"error":"wrong password for this name"})"));
+    QCOMPARE(StoredBest(QStringLiteral("carol")), 50);
+    QCOMPARE(StoredEmail(QStringLiteral("carol")), QStringLiteral("carol@example.org"));
+    VerifyTop(QStringLiteral("carol"), 50);
+}
+
+void TestScoreService::bestOnlyGrows()
+{
+    StartService();
+    const QString name = QStringLiteral("dave");
+    const QString pw = QStringLiteral("pw");
+    QCOMPARE(Add(name, pw, 50).Json().value(QStringLiteral("best")).toInt(), 50);
+    const THttpAnswer lower = Add(name, pw, 30);
+    QCOMPARE(lower.Status, 200);
+    QCOMPARE(lower.Json().value(QStringLiteral("best")).toInt(), 50);
+    QCOMPARE(StoredBest(name), 50);
+    QCOMPARE(Add(name, pw, 70).Json().value(QStringLiteral("best")).toInt(), 70);
+    QCOMPARE(StoredBest(name), 70);
+    VerifyTop(name, 70);
+}
+
+void TestScoreService::emailIsOptionalAndUpdatable()
+{
+    StartService();
+    const QString name = QStringLiteral("erin");
+    const QString pw = QStringLiteral("pw");
+    QCOMPARE(Add(name, pw, 1).Status, 200);
+    QCOMPARE(StoredEmail(name), QString());
+    QCOMPARE(Add(name, pw, 1, QStringLiteral("first@example.org")).Status, 200);
+    QCOMPARE(StoredEmail(name), QStringLiteral("first@example.org"));
+    QCOMPARE(Add(name, pw, 2, QStringLiteral("second@example.org")).Status, 200);
+    QCOMPARE(StoredEmail(name), QStringLiteral("second@example.org"));
+    // A submission without one keeps the e-mail the player gave before.
+    QCOMPARE(Add(name, pw, 3).Status, 200);
+    QCOMPARE(StoredEmail(name), QStringLiteral("second@example.org"));
+}
+
+void TestScoreService::tieGoesToEarliestHolder()
+{
+    StartService();
+    const QString alice = QStringLiteral("alice");
+    const QString bob = QStringLiteral("bob");
+    const QString pw = QStringLiteral("pw");
+    QCOMPARE(Add(alice, pw, 100).Status, 200);
+    QCOMPARE(Add(bob, pw, 100).Status, 200);
+    VerifyTop(alice, 100);
+    QCOMPARE(Add(bob, pw, 101).Status, 200);
+    VerifyTop(bob, 101);
+    QCOMPARE(Add(alice, pw, 101).Status, 200);
+    VerifyTop(bob, 101);
+    // Sending the same score again is no new achievement.
+    QCOMPARE(Add(bob, pw, 101).Status, 200);
+    QCOMPARE(Add(alice, pw, 100).Status, 200);
+    VerifyTop(bob, 101);
+}
+
+void TestScoreService::submissionsAreRateLimited()
+{
+    StartService({QStringLiteral("--submissions-per-minute"), QStringLiteral("1"),
+                  QStringLiteral("--submission-burst"), QStringLiteral("3")});
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Add(QStringLiteral("burst %1").arg(i), QStringLiteral("pw"), i).Status, 200);
+    const THttpAnswer limited = Add(QStringLiteral("one too many"), QStringLiteral("pw"), 9);
+    QCOMPARE(limited.Status, 429);
+    QCOMPARE(limited.ContentType, QByteArray("application/json"));
+    QVERIFY(!limited.Json().value(QStringLiteral("error")).toString().isEmpty());
+    QVERIFY(limited.RetryAfter.toInt() >= 1);
+    QCOMPARE(StoredBest(QStringLiteral("one too many")), -1);
+    // Reading is not limited.
+    for (int i = 0; i < 30; ++i) {
+        QCOMPARE(Get(TopTarget).Status, 200);
+        QCOMPARE(Get(HealthTarget).Status, 200);
+    }
+}
+
+void TestScoreService::wrongPasswordsBlockTheName()
+{
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("3")});
+    const QString name = QStringLiteral("frank");
+    QCOMPARE(Add(name, QStringLiteral("right"), 10).Status, 200);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Add(name, QStringLiteral("guess %1").arg(i), 20).Status, 403);
+    // Now even the right password is not looked at.
+    const THttpAnswer blocked = Add(name, QStringLiteral("right"), 30);
+    QCOMPARE(blocked.Status, 429);
+    QVERIFY(blocked.RetryAfter.toInt() >= 1);
+    QCOMPARE(StoredBest(name), 10);
+    // Other names go on as before.
+    QCOMPARE(Add(QStringLiteral("grace"), QStringLiteral("pw"), 5).Status, 200);
+}
+
+void TestScoreService::concurrentSubmissionsLoseNothing()
+{
+    StartService();
+    QList<int> scores;
+    for (int score = 1; score <= 20; ++score)
+        scores.append(score);
+    std::reverse(scores.begin(), scores.begin() + 10);
+    QList<QByteArray> targets;
+    for (const int score : scores)
+        targets.append(AddTarget(QStringLiteral("henry"), QStringLiteral("pw"), score));
+
+    const QList<THttpAnswer> answers = FProbe->GetAll(targets);
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        QCOMPARE(answers[i].Status, 200);
+        const int best = answers[i].Json().value(QStringLiteral("best")).toInt();
+        QVERIFY2(best >= scores[i] && best <= 20, qPrintable(QString::number(best)));
+    }
+    QCOMPARE(StoredBest(QStringLiteral("henry")), 20);
+    QCOMPARE(PlayerCount(), 1);
+    VerifyTop(QStringLiteral("henry"), 20);
+}
+
+void TestScoreService::concurrentRegistrationHappensOnce()
+{
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("1000")});
+    const QString name = QStringLiteral("iris");
+    QList<QByteArray> targets;
+    for (int i = 0; i < 20; ++i)
+        targets.append(AddTarget(name, i % 2 ? QStringLiteral("odd") : QStringLiteral("even"), i));
+
+    // Whichever password registered the name, the other is wrong for every one of its requests.
+    const QList<THttpAnswer> answers = FProbe->GetAll(targets);
+    const int winner = answers[0].Status == 200 ? 0 : 1;
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        QCOMPARE(answers[i].Status, i % 2 == winner ? 200 : 403);
+    QCOMPARE(PlayerCount(), 1);
+    const QByteArray hash =
+        FDatabase.Row(QStringLiteral("SELECT password_hash FROM players WHERE name = ?"), {name})
+            .value(0)
+            .toByteArray();
+    QVERIFY(TPasswordHasher::Verify(hash, winner ? QStringLiteral("odd") : QStringLiteral("even")));
+    QCOMPARE(StoredBest(name), winner ? 19 : 18);
+}
+
+void TestScoreService::twoInstancesShareOneDatabase()
+{
+    StartService();
+    TServiceProcess second;
+    QVERIFY2(second.Start(ServiceArguments()), qPrintable(second.Errors()));
+    THttpProbe secondProbe(second.Port());
+
+    // One new name, its submissions split between the two programs, all at once.
+    QList<int> first;
+    QList<int> other;
+    for (int score = 1; score <= 12; ++score) {
+        const QByteArray target = AddTarget(QStringLiteral("twin"), QStringLiteral("pw"), score);
+        if (score % 2)
+            first.append(FProbe->Send(target));
+        else
+            other.append(secondProbe.Send(target));
+    }
+    QVERIFY(FProbe->WaitAll());
+    QVERIFY(secondProbe.WaitAll());
+    for (const int id : first)
+        QCOMPARE(FProbe->Answer(id).Status, 200);
+    for (const int id : other)
+        QCOMPARE(secondProbe.Answer(id).Status, 200);
+    QCOMPARE(PlayerCount(), 1);
+    QCOMPARE(StoredBest(QStringLiteral("twin")), 12);
+    QCOMPARE(secondProbe.Get(TopTarget).Json().value(QStringLiteral("value")).toInt(), 12);
+    QCOMPARE(second.Stop(), 0);
+}
+
+void TestScoreService::topIsAnsweredWhileHashing()
+{
+    // One hashing thread: five password hashes wait in line behind the first.
+    StartService({QStringLiteral("--hash-threads"), QStringLiteral("1")});
+    QList<int> adds;
+    for (int i = 0; i < 6; ++i)
+        adds.append(
+            FProbe->Send(AddTarget(QStringLiteral("hasher %1").arg(i), QStringLiteral("pw"), i)));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::any_of(adds.cbegin(), adds.cend(),
+                               [&](int AId) { return FProbe->Answer(AId).Order >= 0; });
+        },
+        60000));
+
+    const int top = FProbe->Send(TopTarget);
+    QVERIFY(FProbe->WaitAll());
+    QCOMPARE(FProbe->Answer(top).Status, 200);
+    int lastAdd = -1;
+    for (const int id : adds) {
+        QCOMPARE(FProbe->Answer(id).Status, 200);
+        lastAdd = std::max(lastAdd, FProbe->Answer(id).Order);
+    }
+    QVERIFY2(FProbe->Answer(top).Order < lastAdd, "top waited for the password hashes");
+}
+
+void TestScoreService::stopAnswersRequestsUnderWay()
+{
+    StartService({QStringLiteral("--hash-threads"), QStringLiteral("1")});
+    QList<int> adds;
+    for (int i = 0; i < 4; ++i)
+        adds.append(
+            FProbe->Send(AddTarget(QStringLiteral("late %1").arg(i), QStringLiteral("pw"), i)));
+    QVERIFY(FProbe->Wait(adds.constFirst()));
+    QCOMPARE(FService->Stop(), 0);
+    QVERIFY(FProbe->WaitAll());
+    for (const int id : adds)
+        QCOMPARE(FProbe->Answer(id).Status, 200);
+}
+
+void TestScoreService::clientLeavingDuringCheck()
+{
+    StartService();
+    FProbe->Send(AddTarget(QStringLiteral("leaver"), QStringLiteral("pw"), 3), "GET", true);
+    QVERIFY(QTest::qWaitFor([&] { return StoredBest(QStringLiteral("leaver")) == 3; }, 60000));
+    VerifyTop(QStringLiteral("leaver"), 3);
+    QCOMPARE(FService->Stop(), 0);
+    QVERIFY2(FService->Errors().contains(QStringLiteral("GET /tambrel/rest/add 200")),
+             qPrintable(FService->Errors()));
+}
+
+void TestScoreService::logKeepsSecrets()
+{
+    StartService({QStringLiteral("--submissions-per-minute"), QStringLiteral("1"),
+                  QStringLiteral("--submission-burst"), QStringLiteral("4")});
+    // Every secret carries the same marker, which the log must never show.
+    const QString marker = QStringLiteral("Zq8Xk");
+    QCOMPARE(Add(QStringLiteral("logger"), QStringLiteral("pw-Zq8Xk"), 10,
+                 QStringLiteral("mail-Zq8Xk@example.org"))
+                 .Status,
+             200);
+    QCOMPARE(Add(QStringLiteral("logger"), QStringLiteral("wrong-Zq8Xk"), 11,
+                 QStringLiteral("other-Zq8Xk@example.org"))
+                 .Status,
+             403);
+    QCOMPARE(Add(QStringLiteral("logger2"), QStringLiteral("bad-Zq8Xk"), -1,
+                 QStringLiteral("bad-Zq8Xk@example.org"))
+                 .Status,
+             400);
+    QCOMPARE(Add(QStringLiteral("logger3"), QStringLiteral("rate-Zq8Xk"), 1).Status, 200);
+    QCOMPARE(Add(QStringLiteral("logger4"), QStringLiteral("limit-Zq8Xk"), 1).Status, 429);
+    QCOMPARE(Get("/tambrel/rest/Zq8Xk?password=path-Zq8Xk&email=x-Zq8Xk%40example.org").Status,
+             404);
+    QCOMPARE(Get("/tambrel/rest/top?password=top-Zq8Xk").Status, 200);
+    QCOMPARE(Get(HealthTarget).Status, 200);
+    QCOMPARE(FService->Stop(), 0);
+
+    const QString log = FService->Errors();
+    QVERIFY2(!log.contains(marker, Qt::CaseInsensitive), qPrintable(log));
+    QVERIFY2(!log.contains(u'?') && !log.contains(QStringLiteral("password")) &&
+                 !log.contains(u'@') && !log.contains(QStringLiteral("logger")),
+             qPrintable(log));
+    const QRegularExpression requestLine(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z GET (\\S+|\\(unknown route\\)) "
+        "(\\d{3}) \\d+\\.\\d ms$"));
+    QStringList seen;
+    for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = requestLine.match(line);
+        if (match.hasMatch())
+            seen.append(match.captured(1) + u' ' + match.captured(2));
+    }
+    QCOMPARE(
+        seen,
+        (QStringList{
+            QStringLiteral("/tambrel/rest/add 200"), QStringLiteral("/tambrel/rest/add 403"),
+            QStringLiteral("/tambrel/rest/add 400"), QStringLiteral("/tambrel/rest/add 200"),
+            QStringLiteral("/tambrel/rest/add 429"), QStringLiteral("(unknown route) 404"),
+            QStringLiteral("/tambrel/rest/top 200"), QStringLiteral("/tambrel/rest/health 200")}));
+}
+
+void TestScoreService::schemaIsCreatedAndKept()
+{
+    const QString version = QStringLiteral("SELECT version, (SELECT COUNT(*) FROM schema_version)"
+                                           " FROM schema_version");
+    StartService();
+    QCOMPARE(FService->Stop(), 0);
+    QCOMPARE(FDatabase.Row(version), (QVariantList{TSchema::LatestVersion, 1}));
+    QCOMPARE(PlayerCount(), 0);
+
+    StartService();
+    QCOMPARE(Add(QStringLiteral("keeper"), QStringLiteral("pw"), 42).Status, 200);
+    QCOMPARE(FService->Stop(), 0);
+
+    StartService();
+    VerifyTop(QStringLiteral("keeper"), 42);
+    QCOMPARE(Add(QStringLiteral("keeper"), QStringLiteral("pw"), 43).Status, 200);
+    QCOMPARE(FService->Stop(), 0);
+    QCOMPARE(FDatabase.Row(version), (QVariantList{TSchema::LatestVersion, 1}));
+    QCOMPARE(StoredBest(QStringLiteral("keeper")), 43);
+}
+
+void TestScoreService::newerSchemaIsRefused()
+{
+    StartService();
+    QCOMPARE(FService->Stop(), 0);
+    QVERIFY(FDatabase.Execute(QStringLiteral("UPDATE schema_version SET version = ?"),
+                              {TSchema::LatestVersion + 1}));
+    TServiceProcess service;
+    QCOMPARE(service.Run(FDatabase.ServiceArguments() +
+                         QStringList{QStringLiteral("--port"), QStringLiteral("0")}),
+             1);
+    QVERIFY2(service.Errors().contains(QStringLiteral("newer")), qPrintable(service.Errors()));
+    QVERIFY(!service.Output().contains(QStringLiteral("listening")));
+}
+
+void TestScoreService::tablesInASchemaOfTheirOwn()
+{
+    if (!FDatabase.IsPostgres())
+        QSKIP("PostgreSQL schemas: run through with-postgres.sh");
+    const QString role = FDatabase.ServiceRole();
+    QVERIFY(FDatabase.Execute(
+        QStringLiteral("CREATE SCHEMA IF NOT EXISTS scores AUTHORIZATION \"%1\"").arg(role)));
+    QVERIFY(FDatabase.Execute(
+        QStringLiteral("DROP TABLE IF EXISTS scores.players, scores.schema_version")));
+    QVERIFY(FDatabase.Execute(QStringLiteral("DROP SEQUENCE IF EXISTS scores.players_best_order")));
+    QVERIFY(
+        FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" SET search_path = scores").arg(role)));
+    // The second start must find the tables the first one made there.
+    for (int start = 1; start <= 2; ++start) {
+        StartService();
+        QCOMPARE(Add(QStringLiteral("schemer"), QStringLiteral("pw"), start).Status, 200);
+        VerifyTop(QStringLiteral("schemer"), start);
+        QCOMPARE(FService->Stop(), 0);
+    }
+    QCOMPARE(FDatabase.Row(QStringLiteral("SELECT best FROM scores.players")), QVariantList{2});
+    QVERIFY(
+        FDatabase.Row(QStringLiteral("SELECT to_regclass('public.players')")).value(0).isNull());
+}
+
+void TestScoreService::healthAnswers()
+{
+    StartService();
+    const THttpAnswer health = Get(HealthTarget);
+    QCOMPARE(health.Status, 200);
+    QCOMPARE(health.ContentType, QByteArray("application/json"));
+    QCOMPARE(health.Body, QByteArray(R"({"status":"ok"})"));
+}
+
+void TestScoreService::databaseOutage()
+{
+    if (!FDatabase.IsPostgres())
+        QSKIP("needs a database server to take away: run through with-postgres.sh");
+    StartService();
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 5).Status, 200);
+    QCOMPARE(Get(HealthTarget).Status, 200);
+
+    // The service's role may no longer log in, and its connections are cut.
+    const QString role = FDatabase.ServiceRole();
+    QVERIFY(FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" NOLOGIN").arg(role)));
+    QVERIFY(FDatabase.Execute(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"),
+        {role}));
+    const THttpAnswer health = Get(HealthTarget);
+    QCOMPARE(health.Status, 503);
+    QCOMPARE(health.Json().value(QStringLiteral("status")).toString(),
+             QStringLiteral("unavailable"));
+    QCOMPARE(Get(TopTarget).Status, 503);
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 6).Status, 503);
+
+    // Back again: the service reconnects by itself.
+    QVERIFY(FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" LOGIN").arg(role)));
+    QCOMPARE(Get(HealthTarget).Status, 200);
+    VerifyTop(QStringLiteral("ann"), 5);
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 6).Status, 200);
+}
+
+void TestScoreService::unknownRoutes_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/");
+    QTest::newRow("prefix") << QByteArray("GET") << QByteArray("/tambrel/rest");
+    QTest::newRow("longer name") << QByteArray("GET") << QByteArray("/tambrel/rest/topx");
+    QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/tambrel/rest/top/");
+    QTest::newRow("upper case") << QByteArray("GET") << QByteArray("/TAMBREL/rest/top");
+    QTest::newRow("under another path") << QByteArray("GET") << QByteArray("/x/tambrel/rest/top");
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray("/tambrel/rest/top");
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("/tambrel/rest/add?name=a");
+}
+
+void TestScoreService::unknownRoutes()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    StartService();
+    const THttpAnswer answer = FProbe->Get(target, method);
+    QCOMPARE(answer.Status, 404);
+    QCOMPARE(answer.ContentType, QByteArray("application/json"));
+    QCOMPARE(answer.Body, QByteArray(R"({"error":"not found"})"));
+    QCOMPARE(PlayerCount(), 0);
+}
+
+void TestScoreService::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const auto list = [](const char *AText) {
+        return QString::fromUtf8(AText).split(u' ', Qt::SkipEmptyParts);
+    };
+    QTest::newRow("help") << list("--help") << 0 << QStringLiteral("--postgres <conninfo>");
+    QTest::newRow("help-all") << list("--help-all") << 0 << QStringLiteral("--max-failures <n>");
+    QTest::newRow("unknown option") << list("--fast") << 2 << QStringLiteral("fast");
+    QTest::newRow("port too high") << list("--port 65536") << 2 << QStringLiteral("--port");
+    QTest::newRow("port not a number") << list("--port x") << 2 << QStringLiteral("--port");
+    QTest::newRow("no address") << list("--address nowhere") << 2 << QStringLiteral("--address");
+    QTest::newRow("rate 0") << list("--submissions-per-minute 0") << 2
+                            << QStringLiteral("--submissions-per-minute");
+    QTest::newRow("both databases")
+        << list("--database a.sqlite --postgres dbname=x") << 2 << QStringLiteral("exclude");
+    QTest::newRow("unreadable conninfo")
+        << QStringList{QStringLiteral("--postgres"), QStringLiteral("host='x")} << 2
+        << QStringLiteral("--postgres");
+    QTest::newRow("stray argument") << list("now") << 2 << QStringLiteral("now");
+}
+
+void TestScoreService::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    TServiceProcess service;
+    QCOMPARE(service.Run(arguments), exitCode);
+    const QString text = exitCode == 0 ? service.Output() : service.Errors();
+    QVERIFY2(text.contains(message), qPrintable(text));
+}
+
+TAMBREL_TEST_MAIN(TestScoreService, QCoreApplication)
+
+#include "tst_ScoreService.moc"
