@@ -71,7 +71,9 @@ void TScriptedHttpServer::ReadFrom(QTcpSocket *ASocket)
     while ((end = buffer.indexOf("\r\n\r\n")) >= 0) {
         FRequests.append(buffer.left(end + 4));
         buffer.remove(0, end + 4);
-        const QByteArray answer = FScript.isEmpty()
+        const QByteArray path = FRequests.last().split(' ').value(1);
+        const QByteArray answer = FRoutes.contains(path) ? FRoutes.value(path)
+                                  : FScript.isEmpty()
                                       ? Response(404, "text/plain", "no answer scripted")
                                       : FScript.takeFirst();
         if (answer == Endless) {
@@ -98,4 +100,13 @@ void TScriptedHttpServer::SendEndlessly(QTcpSocket *ASocket)
             ASocket->write(chunk);
     });
     timer->start(1);
+}
+
+int TScriptedHttpServer::IndexOf(const QByteArray &APathAndQuery) const
+{
+    const QList<QByteArray> lines = RequestLines();
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].split(' ').value(1) == APathAndQuery)
+            return i;
+    return -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
@@ -31,6 +32,14 @@ public:
     quint16 Port() const { return FServer.serverPort(); }
     QString BaseUrl() const;
     void Answer(const QByteArray &ARawResponse) { FScript.append(ARawResponse); }
+    // Answers every request for APathAndQuery with ARawResponse, before the script: a client
+    // may send a GET again, and the answer must not depend on how often it does.
+    void AnswerPath(const QByteArray &APathAndQuery, const QByteArray &ARawResponse)
+    {
+        FRoutes.insert(APathAndQuery, ARawResponse);
+    }
+    // The index of the first request for APathAndQuery, or -1.
+    int IndexOf(const QByteArray &APathAndQuery) const;
     // A complete answer with a body; the status line's reason phrase comes from the code.
     static QByteArray Response(int AStatus, const QByteArray &AContentType, const QByteArray &ABody,
                                const QByteArray &AExtraHeaders = {});
@@ -48,5 +57,6 @@ private:
 
     QTcpServer FServer;
     QList<QByteArray> FScript;
+    QHash<QByteArray, QByteArray> FRoutes;
     QList<QByteArray> FRequests;
 };

@@ -69,26 +69,32 @@ private Q_SLOTS:
     void cookiesCarriedAfterARedirect()
     {
         TScriptedHttpServer server;
-        server.Answer(TScriptedHttpServer::Response(
-            302, "text/plain", "moved",
-            "Location: /tambrel/rest/add2\r\nSet-Cookie: session=abc; Path=/\r\n"));
-        server.Answer(TScriptedHttpServer::Response(200, "application/json", "{}",
-                                                    "Set-Cookie: seen=1; Path=/\r\n"));
-        server.Answer(TScriptedHttpServer::Response(200, "application/json",
-                                                    R"({"name":"Winner","value":5})"));
+        server.AnswerPath("/tambrel/rest/add?name=x",
+                          TScriptedHttpServer::Response(302, "text/plain", "moved",
+                                                        "Location: /tambrel/rest/add2\r\n"
+                                                        "Set-Cookie: session=abc; Path=/\r\n"));
+        server.AnswerPath("/tambrel/rest/add2",
+                          TScriptedHttpServer::Response(200, "application/json", "{}",
+                                                        "Set-Cookie: seen=1; Path=/\r\n"));
+        server.AnswerPath("/tambrel/rest/top",
+                          TScriptedHttpServer::Response(200, "application/json",
+                                                        R"({"name":"Winner","value":5})"));
         TRestClient client(server.BaseUrl());
         client.Get(QStringLiteral("add"), {{QStringLiteral("name"), QStringLiteral("x")}});
+        const int redirected = server.IndexOf("/tambrel/rest/add2");
+        QVERIFY2(redirected > 0, server.RequestLines().join('\n').constData());
+        QCOMPARE(server.Header(redirected, "Cookie"), QByteArray("session=abc"));
+
         const TRestResponse top = client.Get(QStringLiteral("top"));
-        QCOMPARE(server.RequestLines().value(1), QByteArray("GET /tambrel/rest/add2 HTTP/1.1"));
-        QCOMPARE(server.Header(1, "Cookie"), QByteArray("session=abc"));
-        const QByteArray cookies = server.Header(2, "Cookie");
+        const QByteArray cookies = server.Header(server.IndexOf("/tambrel/rest/top"), "Cookie");
         QVERIFY2(cookies.contains("session=abc") && cookies.contains("seen=1"),
                  cookies.constData());
         QCOMPARE(TRestClient::ReadValue(top, QStringLiteral("name")), QStringLiteral("Winner"));
         // Another client, as another window, starts without them.
         TRestClient other(server.BaseUrl());
+        const int before = int(server.Requests().size());
         other.Get(QStringLiteral("top"));
-        QCOMPARE(server.Header(3, "Cookie"), QByteArray());
+        QCOMPARE(server.Header(before, "Cookie"), QByteArray());
     }
 
     void failures()
