@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_board bench_words bench_game bench_draw
+cmake --build --preset release --target bench_board bench_words bench_game bench_draw bench_server
 
 args=()
 [ "${1:-}" = --quick ] && args+=(--benchmark_min_time=0.001)
