@@ -45,14 +45,7 @@ TBoardKeyboard::TAction TBoardKeyboard::KeyPress(int AKey)
 
 void TBoardKeyboard::DrawFocusFrame(QPainter &ACanvas, const TBoardController &ABoard) const
 {
-    QRectF cell;
-    const float left = static_cast<float>(ABoard.Rect().left());
-    const float top = static_cast<float>(ABoard.Rect().top());
-    cell.setCoords(left + static_cast<float>(FFocusCell.x()) * ABoard.CellWidth(),
-                   top + static_cast<float>(FFocusCell.y()) * ABoard.CellHeight(),
-                   left + static_cast<float>(FFocusCell.x() + 1) * ABoard.CellWidth(),
-                   top + static_cast<float>(FFocusCell.y() + 1) * ABoard.CellHeight());
-    ABoard.SnapRectToPixels(cell);
+    const QRectF cell = ABoard.CellRect(FFocusCell.x(), FFocusCell.y());
     ACanvas.save();
     ACanvas.setRenderHint(QPainter::Antialiasing);
     QPen pen(QColor::fromRgba(FrameColor), 3);

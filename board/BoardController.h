@@ -124,6 +124,8 @@ public:
     void Draw(QPainter &ACanvas);
     const TCellBitmapCache &CellBitmapCache() const { return *FCellBitmapCache; }
     const TCharBitmapCache &CharBitmapCache() const { return *FCharBitmapCache; }
+    // The rectangle a cell is drawn in, snapped to device pixels.
+    QRectF CellRect(int X, int Y) const;
 
 private:
     TCell &Cell(const QPoint &APos) { return FCells.Items(APos.x(), APos.y()); }
@@ -139,7 +141,6 @@ private:
     void CalculateDistance(int AStartX, int AStartY);
     TCellType CellTypeAt(int X, int Y) const;
     QRgb LetterColorAt(int X, int Y) const;
-    QRectF CellRect(int X, int Y) const;
 
     quint8 FColCount;
     quint8 FRowCount;
