@@ -1,6 +1,6 @@
 #include "bench/server/ServiceUnderTest.h"
 
-#include "bench/server/BlockingHttp.h"
+#include "tests/load/BlockingHttp.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 // checks keep the workers busy. Every loop is bounded in time by Google Benchmark and in count by
 // RequestCap, and the service is stopped at the end.
 
-#include "bench/server/BlockingHttp.h"
 #include "bench/server/ServiceUnderTest.h"
+#include "tests/load/BlockingHttp.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,7 @@
 #include "tests/server/ServiceProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int StopTimeoutMs = 30000;
 TServiceProcess::TServiceProcess()
 {
     FProcess.setProgram(QStringLiteral(TAMBREL_SCORES_EXE));
+    FProcess.setStandardErrorFile(LogPath());
 }
 
 TServiceProcess::~TServiceProcess()
@@ -26,7 +28,6 @@ TServiceProcess::~TServiceProcess()
 void TServiceProcess::Collect()
 {
     FOutput += FProcess.readAllStandardOutput();
-    FErrors += FProcess.readAllStandardError();
 }
 
 bool TServiceProcess::Start(const QStringList &AArguments)
@@ -64,6 +65,13 @@ int TServiceProcess::Stop()
     return FProcess.exitCode();
 }
 
+void TServiceProcess::Kill()
+{
+    FProcess.kill();
+    FProcess.waitForFinished(StopTimeoutMs);
+    Collect();
+}
+
 int TServiceProcess::Run(const QStringList &AArguments)
 {
     FProcess.setArguments(AArguments);
@@ -82,6 +90,11 @@ QString TServiceProcess::Output()
 
 QString TServiceProcess::Errors()
 {
-    Collect();
-    return QString::fromUtf8(FErrors);
+    QFile log(LogPath());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+QString TServiceProcess::LogPath() const
+{
+    return FLogFolder.filePath(QStringLiteral("tambrel-scores.log"));
 }

@@ -5,6 +5,8 @@
 # The command finds the database in TAMBREL_TEST_POSTGRES (a libpq connection string for the
 # service's role, whose password is in PGPASSWORD, where libpq looks for it) and in
 # TAMBREL_TEST_POSTGRES_ADMIN (the same database as the cluster's superuser).
+# TAMBREL_TEST_POSTGRES_SERVER names a script that takes the server away ("stop", as abruptly as
+# a crash) and brings it back on the same port ("start").
 set -euo pipefail
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -55,15 +57,19 @@ if ! pg "$bin/initdb" -D "$dir/data" -U tambrel_admin --pwfile="$dir/admin-passw
 fi
 
 # A random free port; another program may take it between the check and the start, so a few
-# tries.
+# tries. It lies below the kernel's range of ephemeral ports: while the server is stopped, a
+# client's connection attempt could otherwise be given that very port as its own and connect to
+# itself, which holds the port and keeps the server from starting again.
+ephemeral_low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+[ "$ephemeral_low" -gt 12000 ] || ephemeral_low=32768
 port=
 for _ in 1 2 3 4 5 6 7 8 9 10; do
-    candidate=$((20000 + RANDOM % 30000))
+    candidate=$((10000 + RANDOM % (ephemeral_low - 10000)))
     if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
         continue
     fi
-    if pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $candidate -k $dir -c fsync=off" \
+    server_options="-c listen_addresses=127.0.0.1 -p $candidate -k $dir -c fsync=off"
+    if pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$server_options" \
         start >/dev/null; then
         port=$candidate
         break
@@ -79,6 +85,22 @@ pg "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U tambrel_admin -d
     -c "CREATE ROLE tambrel_scores LOGIN PASSWORD '$service_password'" \
     -c "CREATE DATABASE tambrel_test OWNER tambrel_scores" >/dev/null
 
+control=$dir/server-control
+{
+    echo '#!/usr/bin/env bash'
+    echo 'set -euo pipefail'
+    printf 'cd %q\n' "$dir"
+    echo 'case "${1:-}" in'
+    printf 'stop) exec %s %q -D %q -m immediate -w stop >/dev/null ;;\n' \
+        "${as_owner[*]}" "$bin/pg_ctl" "$dir/data"
+    printf 'start) exec %s %q -D %q -l %q -w -t 60 -o %q start >/dev/null ;;\n' \
+        "${as_owner[*]}" "$bin/pg_ctl" "$dir/data" "$dir/server.log" "$server_options"
+    echo '*) echo "usage: $0 stop|start" >&2; exit 2 ;;'
+    echo 'esac'
+} >"$control"
+chmod 755 "$control"
+
+export TAMBREL_TEST_POSTGRES_SERVER=$control
 export TAMBREL_TEST_POSTGRES="host=127.0.0.1 port=$port dbname=tambrel_test user=tambrel_scores"
 export PGPASSWORD=$service_password
 export TAMBREL_TEST_POSTGRES_ADMIN="host=127.0.0.1 port=$port dbname=tambrel_test user=tambrel_admin password=$admin_password"

@@ -1,16 +1,19 @@
-#include "bench/server/BlockingHttp.h"
+#include "tests/load/BlockingHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-TBlockingHttp::TBlockingHttp(std::uint16_t APort)
+TBlockingHttp::TBlockingHttp(std::uint16_t APort, int AReceiveTimeoutMs)
     : FPort(APort)
+    , FReceiveTimeoutMs(AReceiveTimeoutMs)
 {}
 
 TBlockingHttp::~TBlockingHttp()
@@ -25,6 +28,10 @@ bool TBlockingHttp::Connect()
         return false;
     const int one = 1;
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval timeout{};
+    timeout.tv_sec = FReceiveTimeoutMs / 1000;
+    timeout.tv_usec = (FReceiveTimeoutMs % 1000) * 1000;
+    ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(FPort);
@@ -59,7 +66,7 @@ bool TBlockingHttp::SendRequest(const std::string &ATarget)
     return true;
 }
 
-int TBlockingHttp::ReadAnswer()
+TBlockingHttp::TAnswer TBlockingHttp::ReadAnswer()
 {
     char chunk[4096];
     for (;;) {
@@ -70,28 +77,38 @@ int TBlockingHttp::ReadAnswer()
                 lengthAt < headerEnd ? std::strtoul(FBuffer.c_str() + lengthAt + 16, nullptr, 10)
                                      : 0;
             if (FBuffer.size() >= headerEnd + 4 + length) {
-                const int status = std::atoi(FBuffer.c_str() + 9); // after "HTTP/1.1 "
+                TAnswer answer;
+                answer.Status = std::atoi(FBuffer.c_str() + 9); // after "HTTP/1.1 "
+                answer.Body = FBuffer.substr(headerEnd + 4, length);
                 FBuffer.erase(0, headerEnd + 4 + length);
-                return status;
+                return answer;
             }
         }
         const ssize_t count = ::recv(FSocket, chunk, sizeof chunk, 0);
-        if (count <= 0)
-            return 0;
+        if (count <= 0) {
+            FTimedOut = count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            return {};
+        }
         FBuffer.append(chunk, static_cast<std::size_t>(count));
     }
 }
 
-int TBlockingHttp::Get(const std::string &ATarget)
+TBlockingHttp::TAnswer TBlockingHttp::Fetch(const std::string &ATarget)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (FSocket < 0 && !Connect())
-            continue;
+    for (;;) {
+        const bool reused = FSocket >= 0;
+        FTimedOut = false;
+        if (!reused && !Connect())
+            return {};
         if (SendRequest(ATarget)) {
-            if (const int status = ReadAnswer())
-                return status;
+            TAnswer answer = ReadAnswer();
+            if (answer.Status != 0)
+                return answer;
         }
         Close();
+        // Only a kept-alive connection may have been closed by the service between requests;
+        // a new one that fails, or a request the service let time out, is the answer.
+        if (!reused || FTimedOut)
+            return {};
     }
-    return 0;
 }
