@@ -218,6 +218,12 @@ void TestServiceLoad::VerifyStored(const TLoadResult &AResult)
         QVERIFY2(stored <= sent[std::size_t(account)], qPrintable(what));
         registered += stored >= 0;
     }
+    const auto acknowledgedAdds = std::count_if(
+        AResult.Records().begin(), AResult.Records().end(), [](const TLoadRecord &ARecord) {
+            return ARecord.Kind == TLoadRecord::TKind::Add && ARecord.Status == 200;
+        });
+    qInfo("%ld acknowledged submissions to %d accounts found stored", long(acknowledgedAdds),
+          registered);
     // One account per name, and none that was not sent.
     QCOMPARE(FDatabase.Row(QStringLiteral("SELECT COUNT(*) FROM players")).value(0).toInt(),
              registered);
@@ -258,9 +264,10 @@ void TestServiceLoad::killedServiceLosesNothing()
     // way on the workers.
     const long killAfter = std::max(5L, long(double(FPlan.Requests) * FPlan.AddShare / 4));
     QVERIFY(WaitUntil([&] { return driver.Seen(TLoadRecord::TKind::Add, 200) >= killAfter; }));
+    // The clients send nothing new, but each still has a request under way when the kill comes.
+    driver.Stop();
     const std::int64_t killedAt = driver.NowUs();
     FService->Kill();
-    driver.Stop();
     const TLoadResult result = RunToEnd(driver, PhaseTimeoutMs);
     Report("load with the service killed", result);
 
