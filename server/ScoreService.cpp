@@ -27,6 +27,9 @@ constexpr int QueryThreads = 2;
 // Password checks are throughput work: they yield the processor to reads and to the thread
 // that answers requests, which keeps "top" quick while every core hashes.
 constexpr int SubmissionNice = 10;
+// Qt's default queue of 50 unaccepted connections overflows when many players connect at once,
+// and the kernel drops the surplus, whose clients try again only a second later.
+constexpr int ListenBacklog = 1024;
 
 QString MethodName(const QHttpServerRequest &ARequest)
 {
@@ -89,7 +92,14 @@ bool TScoreService::Start(QString &AError)
     FSubmissionPool = std::make_unique<TWorkerPool>(hashThreads, closeConnection, SubmissionNice);
     FQueryPool = std::make_unique<TWorkerPool>(QueryThreads, closeConnection);
     AddRoutes();
-    FPort = FServer.listen(FOptions.Address, FOptions.Port);
+    auto *listener = new QTcpServer(&FServer);
+    listener->setListenBacklogSize(ListenBacklog);
+    if (listener->listen(FOptions.Address, FOptions.Port)) {
+        FServer.bind(listener);
+        FPort = listener->serverPort();
+    } else {
+        delete listener;
+    }
     if (FPort == 0) {
         AError = QStringLiteral("cannot listen on %1 port %2")
                      .arg(FOptions.Address.toString())
