@@ -4,6 +4,7 @@
 // answer that is not an object.
 
 #include "core/Error.h"
+#include "fuzz/FuzzSupport.h"
 #include "scores/RestClient.h"
 
 #include <QByteArray>
@@ -14,12 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-[[noreturn]] void Finding(const char *AWhat, const QString &ADetail)
-{
-    std::fprintf(stderr, "fuzz_answer: %s: %s\n", AWhat, qPrintable(ADetail));
-    std::abort();
-}
 
 void Read(const TRestResponse &AResponse, const QString &AKey)
 {

@@ -4,6 +4,7 @@
 // client sends it back to the service (through the URL parsing the service's requests go
 // through), however its bytes are percent-encoded.
 
+#include "fuzz/FuzzSupport.h"
 #include "scores/RestClient.h"
 #include "server/InputRules.h"
 
@@ -17,12 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-[[noreturn]] void Finding(const char *AWhat, const QString &ADetail)
-{
-    std::fprintf(stderr, "fuzz_query: %s: %s\n", AWhat, qPrintable(ADetail));
-    std::abort();
-}
 
 QString Shown(const TInputRules::TResult &AResult)
 {

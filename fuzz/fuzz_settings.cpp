@@ -4,6 +4,7 @@
 // player's name can hold anything) must survive a save as well.
 
 #include "core/Error.h"
+#include "fuzz/FuzzSupport.h"
 #include "scores/IniFile.h"
 
 #include <QByteArray>
@@ -20,40 +21,9 @@
 
 namespace {
 
-// One folder for the whole run: a folder per input would cost more than the read.
-const QTemporaryDir &WorkDir()
-{
-    static const QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "fuzz_settings: cannot create a temporary folder\n");
-        std::abort();
-    }
-    return dir;
-}
-
-QString WriteFile(const QString &AName, const QByteArray &AContent)
-{
-    const QString path = WorkDir().filePath(AName);
-    // A new file rather than a truncated one: ext4 flushes a truncated file to disk on close,
-    // which would cost more than everything else an input does.
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size()) {
-        std::fprintf(stderr, "fuzz_settings: cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-    return path;
-}
-
 QString Shown(const std::optional<QString> &AValue)
 {
     return AValue ? QLatin1Char('"') + *AValue + QLatin1Char('"') : QStringLiteral("(none)");
-}
-
-[[noreturn]] void Finding(const char *AWhat, const QString &ADetail)
-{
-    std::fprintf(stderr, "fuzz_settings: %s: %s\n", AWhat, qPrintable(ADetail));
-    std::abort();
 }
 
 TIniFile ReadBytes(const QString &AName, const QByteArray &AContent)

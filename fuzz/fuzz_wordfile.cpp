@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "core/Random.h"
+#include "fuzz/FuzzSupport.h"
 #include "words/Dictionary.h"
 
 #include <QByteArray>
@@ -32,37 +33,6 @@ const QLocale &LocaleFor(std::size_t ASize)
         QLocale::c(),
     };
     return locales[ASize % std::size(locales)];
-}
-
-// One folder for the whole run: a folder per input would cost more than the load.
-const QTemporaryDir &WorkDir()
-{
-    static const QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "fuzz_wordfile: cannot create a temporary folder\n");
-        std::abort();
-    }
-    return dir;
-}
-
-QString WriteFile(const QString &AName, const QByteArray &AContent)
-{
-    const QString path = WorkDir().filePath(AName);
-    // A new file rather than a truncated one: ext4 flushes a truncated file to disk on close,
-    // which would cost more than everything else an input does.
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size()) {
-        std::fprintf(stderr, "fuzz_wordfile: cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-    return path;
-}
-
-[[noreturn]] void Finding(const char *AWhat, const QString &ADetail)
-{
-    std::fprintf(stderr, "fuzz_wordfile: %s: %s\n", AWhat, qPrintable(ADetail));
-    std::abort();
 }
 
 // The errors a word file may legitimately cause: an empty list, and letters below the first

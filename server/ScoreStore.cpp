@@ -227,6 +227,21 @@ TScoreStore::TStatus TScoreStore::Run(const QString &AWhat, const TStatement &AS
     return TStatus::Failed;
 }
 
+TScoreStore::TStatus TScoreStore::RunReturningBest(const QString &AWhat, const QString &AStatement,
+                                                   const QVariantList &AValues, qint32 &ABest)
+{
+    return Run(AWhat, [&](QSqlDatabase &ADatabase, QString &AError) {
+        QSqlQuery query(ADatabase);
+        std::optional<qint32> best;
+        if (!Exec(query, AStatement, AValues, AError) || !ReadFirstInt(query, best, AError))
+            return TStatus::Failed;
+        if (!best)
+            return TStatus::Missing;
+        ABest = *best;
+        return TStatus::Done;
+    });
+}
+
 QString TScoreStore::NextOrder() const
 {
     // SQLite runs one write at a time, so MAX + 1 inside the statement cannot repeat.
@@ -267,16 +282,7 @@ TScoreStore::TStatus TScoreStore::Register(const TSubmission &ASubmission,
                               ASubmission.Score,
                               ANowMs,
                               ANowMs};
-    return Run(QStringLiteral("registering"), [&](QSqlDatabase &ADatabase, QString &AError) {
-        QSqlQuery query(ADatabase);
-        std::optional<qint32> best;
-        if (!Exec(query, statement, values, AError) || !ReadFirstInt(query, best, AError))
-            return TStatus::Failed;
-        if (!best)
-            return TStatus::Missing;
-        ABest = *best;
-        return TStatus::Done;
-    });
+    return RunReturningBest(QStringLiteral("registering"), statement, values, ABest);
 }
 
 TScoreStore::TStatus TScoreStore::Update(const TSubmission &ASubmission, qint64 ANowMs,
@@ -294,16 +300,7 @@ TScoreStore::TStatus TScoreStore::Update(const TSubmission &ASubmission, qint64 
     const qint32 score = ASubmission.Score;
     const QVariantList values{
         score, score, ANowMs, score, score, EmailToReplace(ASubmission.Email), ASubmission.Name};
-    return Run(QStringLiteral("updating a best"), [&](QSqlDatabase &ADatabase, QString &AError) {
-        QSqlQuery query(ADatabase);
-        std::optional<qint32> best;
-        if (!Exec(query, statement, values, AError) || !ReadFirstInt(query, best, AError))
-            return TStatus::Failed;
-        if (!best)
-            return TStatus::Missing;
-        ABest = *best;
-        return TStatus::Done;
-    });
+    return RunReturningBest(QStringLiteral("updating a best"), statement, values, ABest);
 }
 
 TScoreStore::TStatus TScoreStore::Top(TTop &ATop)

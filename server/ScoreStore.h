@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QThreadStorage>
+#include <QVariantList>
 
 #include <functional>
 
@@ -73,6 +74,9 @@ private:
     // This thread's connection name, opening the connection when it has none; empty on failure.
     QString ThreadConnection(bool &AReused, QString &AError);
     TStatus Run(const QString &AWhat, const TStatement &AStatement);
+    // Runs a write whose RETURNING clause gives the best: Missing when it touched no row.
+    TStatus RunReturningBest(const QString &AWhat, const QString &AStatement,
+                             const QVariantList &AValues, qint32 &ABest);
     // The expression giving the next achievement its place in the order of equal bests.
     QString NextOrder() const;
 

@@ -54,20 +54,19 @@ std::map<std::string, long> TLoadResult::Outcomes() const
 
 std::vector<int> TLoadResult::AcknowledgedBest() const
 {
-    std::vector<int> best(std::size_t(FAccounts), -1);
-    for (const TLoadRecord &record : FRecords) {
-        if (record.Kind == TKind::Add && record.Status == 200)
-            best[std::size_t(record.Account)] =
-                std::max(best[std::size_t(record.Account)], record.Score);
-    }
-    return best;
+    return HighestScores(true);
 }
 
 std::vector<int> TLoadResult::SentBest() const
 {
+    return HighestScores(false);
+}
+
+std::vector<int> TLoadResult::HighestScores(bool AAcknowledgedOnly) const
+{
     std::vector<int> best(std::size_t(FAccounts), -1);
     for (const TLoadRecord &record : FRecords) {
-        if (record.Kind == TKind::Add)
+        if (record.Kind == TKind::Add && (!AAcknowledgedOnly || record.Status == 200))
             best[std::size_t(record.Account)] =
                 std::max(best[std::size_t(record.Account)], record.Score);
     }

@@ -50,6 +50,10 @@ public:
     std::string Summary() const;
 
 private:
+    // Per account, the highest score of its adds (only those answered with success when
+    // AAcknowledgedOnly), or -1.
+    std::vector<int> HighestScores(bool AAcknowledgedOnly) const;
+
     std::vector<TLoadRecord> FRecords;
     std::int64_t FElapsedUs;
     int FAccounts;

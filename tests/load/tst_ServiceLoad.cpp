@@ -84,11 +84,16 @@ private Q_SLOTS:
     void databaseRestartIsSurvived();
 
 private:
-    void StartService(int AClients);
-    // Runs the load until it ends by itself, pumping the events that collect the service's
-    // output meanwhile (a full pipe would stall it).
+    void StartService();
+    // Runs the load until it ends by itself, or stops it after ATimeoutMs.
     TLoadResult RunToEnd(TLoadDriver &ADriver, int ATimeoutMs = LoadTimeoutMs);
+    // Waits for ACondition, handling events meanwhile; false when it did not come true in time.
     bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = PhaseTimeoutMs);
+    // Waits until ADriver has had ACount submissions acknowledged in all.
+    bool WaitForAcknowledged(const TLoadDriver &ADriver, long ACount);
+    // How many acknowledged submissions make one phase of the fault tests: a quarter of those
+    // the plan holds, and at least a few.
+    long PhaseSubmissions() const;
     void Report(const char *AWhat, const TLoadResult &AResult);
     // Every answer agrees with the submissions acknowledged before it was asked for.
     void VerifyAnswers(const TLoadResult &AResult);
@@ -125,7 +130,7 @@ void TestServiceLoad::cleanup()
     FService.reset();
 }
 
-void TestServiceLoad::StartService(int AClients)
+void TestServiceLoad::StartService()
 {
     // Limits that only a fault reaches: every client may have a submission under way.
     const QString generous = QStringLiteral("1000000000");
@@ -134,7 +139,7 @@ void TestServiceLoad::StartService(int AClients)
                              QStringList{QStringLiteral("--submissions-per-minute"), generous,
                                          QStringLiteral("--submission-burst"), generous,
                                          QStringLiteral("--max-pending"),
-                                         QString::number(std::max(AClients, 64))}),
+                                         QString::number(std::max(FPlan.Clients, 64))}),
              qPrintable(FService->Errors()));
     FPlan.Port = FService->Port();
 }
@@ -150,13 +155,17 @@ TLoadResult TestServiceLoad::RunToEnd(TLoadDriver &ADriver, int ATimeoutMs)
 
 bool TestServiceLoad::WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs)
 {
-    return QTest::qWaitFor(
-        [&] {
-            if (FService)
-                FService->Output();
-            return ACondition();
-        },
-        ATimeoutMs);
+    return QTest::qWaitFor(ACondition, ATimeoutMs);
+}
+
+bool TestServiceLoad::WaitForAcknowledged(const TLoadDriver &ADriver, long ACount)
+{
+    return WaitUntil([&] { return ADriver.Seen(TLoadRecord::TKind::Add, 200) >= ACount; });
+}
+
+long TestServiceLoad::PhaseSubmissions() const
+{
+    return std::max(5L, long(double(FPlan.Requests) * FPlan.AddShare / 4));
 }
 
 void TestServiceLoad::Report(const char *AWhat, const TLoadResult &AResult)
@@ -239,7 +248,7 @@ int TestServiceLoad::StoredBest(int AAccount)
 
 void TestServiceLoad::mixedLoadLosesNothing()
 {
-    StartService(FPlan.Clients);
+    StartService();
     TLoadDriver driver(FPlan);
     driver.Start();
     const TLoadResult result = RunToEnd(driver);
@@ -255,15 +264,14 @@ void TestServiceLoad::mixedLoadLosesNothing()
 
 void TestServiceLoad::killedServiceLosesNothing()
 {
-    StartService(FPlan.Clients);
+    StartService();
     TLoadPlan plan = FPlan;
     plan.Requests = 0;
     TLoadDriver driver(plan);
     driver.Start();
     // Killed once a quarter of the planned submissions are acknowledged, with many more under
     // way on the workers.
-    const long killAfter = std::max(5L, long(double(FPlan.Requests) * FPlan.AddShare / 4));
-    QVERIFY(WaitUntil([&] { return driver.Seen(TLoadRecord::TKind::Add, 200) >= killAfter; }));
+    QVERIFY(WaitForAcknowledged(driver, PhaseSubmissions()));
     // The clients send nothing new, but each still has a request under way when the kill comes.
     driver.Stop();
     const std::int64_t killedAt = driver.NowUs();
@@ -280,7 +288,7 @@ void TestServiceLoad::killedServiceLosesNothing()
     VerifyAnswers(result);
 
     // Started again on the same database, which opens as it was left.
-    StartService(FPlan.Clients);
+    StartService();
     if (!FDatabase.IsPostgres())
         QCOMPARE(FDatabase.Row(QStringLiteral("PRAGMA integrity_check")).value(0).toString(),
                  QStringLiteral("ok"));
@@ -309,13 +317,12 @@ void TestServiceLoad::databaseRestartIsSurvived()
         return process.waitForFinished(PhaseTimeoutMs) &&
                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
-    StartService(FPlan.Clients);
+    StartService();
     TLoadPlan plan = FPlan;
     plan.Requests = 0;
     TLoadDriver driver(plan);
     driver.Start();
-    const long phase = std::max(5L, long(double(FPlan.Requests) * FPlan.AddShare / 4));
-    QVERIFY(WaitUntil([&] { return driver.Seen(TLoadRecord::TKind::Add, 200) >= phase; }));
+    QVERIFY(WaitForAcknowledged(driver, PhaseSubmissions()));
 
     // The server goes away as in a crash, with the load going on.
     const std::int64_t downAt = driver.NowUs();
@@ -333,8 +340,7 @@ void TestServiceLoad::databaseRestartIsSurvived()
     QVERIFY(WaitUntil([&] { return probe.Get(TLoadDriver::HealthTarget) == 200; }));
     const std::int64_t recoveredAt = driver.NowUs();
     const long acknowledgedBefore = driver.Seen(TLoadRecord::TKind::Add, 200);
-    QVERIFY(WaitUntil(
-        [&] { return driver.Seen(TLoadRecord::TKind::Add, 200) >= acknowledgedBefore + phase; }));
+    QVERIFY(WaitForAcknowledged(driver, acknowledgedBefore + PhaseSubmissions()));
     driver.Stop();
     const TLoadResult result = RunToEnd(driver, PhaseTimeoutMs);
     Report("load with the database server restarted", result);
