@@ -31,6 +31,10 @@ void TApplication::ShowException(const std::exception &AError)
 
 void TApplication::ShowError(const QString &AMessage)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          AMessage);
+    // Messages carry outside text (file names, answers of the service): shown as text, never
+    // as markup.
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), AMessage,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/BoardDescription.h"
 
 #include "board/BoardController.h"
+#include "lang/Translations.h"
 
 #include <QStringList>
 
@@ -13,21 +14,21 @@ QString BoardDescription(const TBoardController &ABoard, const TWordList &AWords
         for (int x = 0; x < ABoard.ColCount(); ++x)
             cells << (ABoard.IsCellEmpty(x, y) ? QStringLiteral("-")
                                                : QString(ABoard.Letters(x, y)));
-        lines << QStringLiteral("Row %1: %2.").arg(y + 1).arg(cells.join(QLatin1Char(' ')));
+        lines << Tr("Row %1: %2.").arg(y + 1).arg(cells.join(QLatin1Char(' ')));
     }
     if (ABoard.HasSelection()) {
         const QPoint selected = ABoard.Selection();
-        lines << QStringLiteral("Selected: %1 in column %2, row %3.")
+        lines << Tr("Selected: %1 in column %2, row %3.")
                      .arg(ABoard.Letters(selected.x(), selected.y()))
                      .arg(selected.x() + 1)
                      .arg(selected.y() + 1);
     } else {
-        lines << QStringLiteral("No letter selected.");
+        lines << Tr("No letter selected.");
     }
     const QString focused = ABoard.IsCellEmpty(AFocusCell.x(), AFocusCell.y())
-                                ? QStringLiteral("empty")
+                                ? Tr("empty")
                                 : QString(ABoard.Letters(AFocusCell.x(), AFocusCell.y()));
-    lines << QStringLiteral("Focus: column %1, row %2, %3.")
+    lines << Tr("Focus: column %1, row %2, %3.")
                  .arg(AFocusCell.x() + 1)
                  .arg(AFocusCell.y() + 1)
                  .arg(focused);
@@ -35,7 +36,7 @@ QString BoardDescription(const TBoardController &ABoard, const TWordList &AWords
     for (const TFoundWord &word : AWords)
         words << word.Text;
     lines << (words.isEmpty()
-                  ? QStringLiteral("No words found.")
-                  : QStringLiteral("Found words: %1.").arg(words.join(QStringLiteral(", "))));
+                  ? Tr("No words found.")
+                  : Tr("Found words: %1.").arg(words.join(QStringLiteral(", "))));
     return lines.join(QLatin1Char('\n'));
 }

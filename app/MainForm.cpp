@@ -102,9 +102,9 @@ TMainForm::TMainForm(QWidget *AParent)
     setTabOrder(FUi->NewGameBtn, FUi->UndoBtn);
     setTabOrder(FUi->UndoBtn, FUi->WordsBox);
     CreateShortcuts();
-    DescribeControls();
-
     FormCreate();
+    // After FormCreate, which fixes the interface language the descriptions are written in.
+    DescribeControls();
 }
 
 TMainForm::~TMainForm()
@@ -186,7 +186,13 @@ void TMainForm::CheckBestResult()
     QMessageBox::information(this, windowTitle(),
                              TTranslations::Instance().BestResultMessage(score), QMessageBox::Ok);
     Settings().SetScore(score);
-    Settings().Save();
+    // A repaired settings file is told, and the command that saved goes on.
+    const QString notice = Settings().Save();
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), notice, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 void TMainForm::ClearBtnClick()
@@ -216,6 +222,13 @@ void TMainForm::HighscoresBtnClick()
 void TMainForm::UndoBtnClick()
 {
     UndoLastMove();
+}
+
+// The shortcut does what the button offers, and nothing while the button is disabled.
+void TMainForm::UndoShortcut()
+{
+    if (FUi->UndoBtn->isEnabled())
+        UndoBtnClick();
 }
 
 void TMainForm::UndoLastMove()
@@ -265,7 +278,8 @@ void TMainForm::NewGameBtnClick()
 {
     if (!ControlsEnabled())
         return;
-    CheckBestResult();
+    // A best result that cannot be stored is reported; the new game starts all the same.
+    TApplication::Guarded([this] { CheckBestResult(); });
     SelectLanguageAndStart();
 }
 
@@ -277,7 +291,8 @@ void TMainForm::GameFlowRepaint()
 
 void TMainForm::GameFlowGameEnd()
 {
-    CheckBestResult();
+    // The next game starts even when the best result could not be stored.
+    TApplication::Guarded([this] { CheckBestResult(); });
     SelectLanguageAndStart();
 }
 
@@ -350,7 +365,7 @@ void TMainForm::CreateShortcuts()
     };
     add(keys(QKeySequence::New, Qt::CTRL | Qt::Key_N), "NewGameAction",
         &TMainForm::NewGameBtnClick);
-    add(keys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z), "UndoAction", &TMainForm::UndoBtnClick);
+    add(keys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z), "UndoAction", &TMainForm::UndoShortcut);
     add({QKeySequence(Qt::CTRL | Qt::Key_L)}, "ClearAction", &TMainForm::ClearBtnClick);
     add({QKeySequence(Qt::CTRL | Qt::Key_H)}, "HighscoresAction", &TMainForm::HighscoresBtnClick);
     add(keys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), "QuitAction", &TMainForm::QuitCommand);
@@ -362,20 +377,20 @@ void TMainForm::DescribeControls()
         AWidget->setAccessibleName(AName);
         AWidget->setAccessibleDescription(ADescription);
     };
-    describe(FUi->NewGameBtn, QStringLiteral("New game"),
-             QStringLiteral("Starts a new game after asking for its language (Ctrl+N)."));
-    describe(FUi->UndoBtn, QStringLiteral("Undo"),
-             QStringLiteral("Takes back the last move (Ctrl+Z)."));
-    describe(FUi->Image2, QStringLiteral("High scores"),
-             QStringLiteral("Opens the high-score window (Ctrl+H)."));
-    describe(FUi->WordsBox, QStringLiteral("Found words"),
-             QStringLiteral("The words found on the board, in alphabetical order."));
-    describe(FUi->ClearBtn, QStringLiteral("Clear found words"),
-             QStringLiteral("Clears the found words for points (Ctrl+L)."));
-    describe(FUi->ClearImg, QStringLiteral("Clear found words"),
-             QStringLiteral("Clears the found words for points (Ctrl+L)."));
-    describe(FUi->ScoreLbl, QStringLiteral("Score"), QStringLiteral("The points of this game."));
-    describe(FUi->BoardBox, QStringLiteral("Board"), QStringLiteral("The board of letters."));
+    describe(FUi->NewGameBtn, Tr("New game"),
+             Tr("Starts a new game after asking for its language (Ctrl+N)."));
+    describe(FUi->UndoBtn, Tr("Undo"),
+             Tr("Takes back the last move (Ctrl+Z)."));
+    describe(FUi->Image2, Tr("High scores"),
+             Tr("Opens the high-score window (Ctrl+H)."));
+    describe(FUi->WordsBox, Tr("Found words"),
+             Tr("The words found on the board, in alphabetical order."));
+    describe(FUi->ClearBtn, Tr("Clear found words"),
+             Tr("Clears the found words for points (Ctrl+L)."));
+    describe(FUi->ClearImg, Tr("Clear found words"),
+             Tr("Clears the found words for points (Ctrl+L)."));
+    describe(FUi->ScoreLbl, Tr("Score"), Tr("The points of this game."));
+    describe(FUi->BoardBox, Tr("Board"), Tr("The board of letters."));
 }
 
 void TMainForm::QuitCommand()

@@ -60,6 +60,7 @@ public:
     void NewGameBtnClick();
     void ClearBtnClick();
     void UndoBtnClick();
+    void UndoShortcut();
     void HighscoresBtnClick();
     // The keyboard's way to quit: like closing the window, but not while a letter travels.
     void QuitCommand();

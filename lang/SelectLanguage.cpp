@@ -1,5 +1,7 @@
 #include "lang/SelectLanguage.h"
 
+#include "lang/Translations.h"
+
 #include "ui_SelectLanguageFrm.h"
 
 #include <QCoreApplication>
@@ -60,10 +62,10 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
         {FUi->Image2, "French, flag of France"},
         {FUi->Image3, "Russian, flag of Russia"}};
     for (const auto &[widget, name] : names) {
-        widget->setAccessibleName(QLatin1String(name));
-        widget->setAccessibleDescription(QStringLiteral("Starts a game in this language."));
+        widget->setAccessibleName(Tr(name));
+        widget->setAccessibleDescription(Tr("Starts a game in this language."));
     }
-    FUi->Label1->setAccessibleName(QStringLiteral("Select Language"));
+    FUi->Label1->setAccessibleName(Tr("Select Language"));
     FormCreate();
 }
 

@@ -67,6 +67,14 @@ QString TTranslations::Message(const QString &AKey) const
     return FTables.value(FLanguage).value(AKey, AKey);
 }
 
+QHash<QString, QStringList> TTranslations::Keys() const
+{
+    QHash<QString, QStringList> keys;
+    for (auto table = FTables.begin(); table != FTables.end(); ++table)
+        keys.insert(table.key(), table.value().keys());
+    return keys;
+}
+
 QString TTranslations::BestResultMessage(int AScore) const
 {
     return Message(QStringLiteral("BestResult!"))

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The window texts in the interface language. The language follows the user's locale and is
 // fixed once at start-up: Russian or French tables for those locales, English (the texts as
@@ -27,7 +28,17 @@ public:
     QString Message(const QString &AKey) const;
     QString BestResultMessage(int AScore) const;
 
+    // Every key of every language's table, for checking that none is missing.
+    QHash<QString, QStringList> Keys() const;
+
 private:
     QHash<QString, QHash<QString, QString>> FTables;
     QString FLanguage = QStringLiteral("en");
 };
+
+// A text the program writes itself (messages, footers, accessible names), in the interface
+// language; the English text is its key.
+inline QString Tr(const char *AEnglish)
+{
+    return TTranslations::Instance().Message(QString::fromUtf8(AEnglish));
+}

@@ -2,14 +2,13 @@
 
 #include "app/Application.h"
 #include "core/Error.h"
-#include "scores/IniFile.h"
+#include "lang/Translations.h"
 #include "scores/RestClient.h"
 #include "scores/Settings.h"
 #include "ui_HighscoresForm.h"
 
 #include <QCloseEvent>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QMessageBox>
 
 namespace {
 
@@ -21,21 +20,42 @@ void SetFont(QWidget *AWidget, int APixelSize, bool ABold)
     AWidget->setFont(font);
 }
 
+// The reasons the service gives, in the player's language; any other reason is shown as it
+// came.
+QString TranslatedReason(const QString &AReason)
+{
+    static const char *const Known[] = {
+        "wrong password for this name",
+        "name is required",
+        "password is required",
+        "score is required",
+        "name contains a control character",
+        "name must not begin or end with a space",
+        "password contains a control character",
+        "e-mail contains a control character",
+        "too many submissions from this address; try later",
+        "too many wrong passwords for this name; try later",
+        "too many submissions under way; try later",
+        "server busy; try later",
+        "database unavailable",
+        "not found",
+    };
+    for (const char *known : Known)
+        if (AReason == QLatin1String(known))
+            return Tr(known);
+    return AReason;
+}
+
 // One line on how the service took the submission, whose answer the synchronisation itself
 // does not look at.
 QString SubmissionOutcome(const TRestResponse &AAnswer)
 {
     if (AAnswer.Status >= 200 && AAnswer.Status < 300)
-        return QObject::tr("Your best score was sent and the top result is up to date.");
-    QString reason;
-    if (AAnswer.MediaType == QStringLiteral("application/json"))
-        reason = QJsonDocument::fromJson(AAnswer.Body.toUtf8())
-                     .object()
-                     .value(QStringLiteral("error"))
-                     .toString();
+        return Tr("Your best score was sent and the top result is up to date.");
+    QString reason = TranslatedReason(TRestClient::ErrorReason(AAnswer));
     if (reason.isEmpty())
         reason = AAnswer.StatusLine;
-    return QObject::tr("The service did not take your score: %1. The top result is up to date.")
+    return Tr("The service did not take your score: %1. The top result is up to date.")
         .arg(reason);
 }
 
@@ -66,37 +86,52 @@ THighscoresForm::THighscoresForm(QWidget *AOwner)
     FUi->Image2->setPixmap(chart);
     FUi->btnClose->hide();
     FUi->btnClose->setAutoDefault(false);
-    FUi->Label2->setText(tr("Best results of all players, from the high-score service."));
+    // Names, scores and reasons come from outside: they are shown as text, never as markup.
+    for (QLabel *label : {FUi->WebTopNameLbl, FUi->WebTopScoreLbl, FUi->MyTopScoreLbl, FUi->Label2})
+        label->setTextFormat(Qt::PlainText);
+    FUi->ServiceEdt->setPlaceholderText(DefaultHost());
+    ShowFooter(Tr("Best results of all players, from the high-score service."));
     connect(FUi->SyncBtn, &QPushButton::clicked, this,
             [this] { TApplication::Guarded([this] { SyncBtnClick(); }); });
     connect(FUi->btnClose, &QPushButton::clicked, this, &QDialog::close);
-    const QList<std::pair<QWidget *, const char *>> names{{FUi->NameEdt, "Your name"},
-                                                          {FUi->EmailEdt, "Your email"},
-                                                          {FUi->PasswordEdt, "Your password"},
-                                                          {FUi->SyncBtn, "Synchronize"},
-                                                          {FUi->WebTopNameLbl, "Best player"},
-                                                          {FUi->WebTopScoreLbl, "Best result"},
-                                                          {FUi->MyTopScoreLbl, "Your best result"},
-                                                          {FUi->Label2, "Last synchronization"},
-                                                          {FUi->Image1, "Best result"},
-                                                          {FUi->Image2, "Your best result"}};
+    const QList<std::pair<QWidget *, QString>> names{
+        {FUi->NameEdt, Tr("Your name")},
+        {FUi->EmailEdt, Tr("Your email")},
+        {FUi->PasswordEdt, Tr("Your password")},
+        {FUi->SyncBtn, Tr("Synchronize")},
+        {FUi->WebTopNameLbl, Tr("Best player")},
+        {FUi->WebTopScoreLbl, Tr("Best result")},
+        {FUi->MyTopScoreLbl, Tr("Your best result")},
+        {FUi->Label2, Tr("Last synchronization")},
+        {FUi->Image1, Tr("Best result")},
+        {FUi->Image2, Tr("Your best result")},
+        {FUi->ServiceEdt, Tr("Address of the high-score service")}};
     for (const auto &[widget, name] : names)
-        widget->setAccessibleName(QLatin1String(name));
-    FUi->SyncBtn->setAccessibleDescription(QStringLiteral(
-        "Sends your best score to the high-score service and fetches its best result."));
+        widget->setAccessibleName(name);
+    FUi->SyncBtn->setAccessibleDescription(
+        Tr("Sends your best score to the high-score service and fetches its best result."));
+    FUi->ServiceEdt->setAccessibleDescription(
+        Tr("Host and port of the high-score service; empty for the usual one."));
     FormCreate();
 }
 
 THighscoresForm::~THighscoresForm() = default;
 
+QString THighscoresForm::DefaultHost()
+{
+    return QStringLiteral(TAMBREL_DEFAULT_SERVICE_HOST);
+}
+
 QString THighscoresForm::ServiceBaseUrl()
 {
-    QString host = TIniFile::Read(TSettings::StoreFileName())
-                       .Value(QStringLiteral("service"), QStringLiteral("host"))
-                       .value_or(QString())
-                       .trimmed();
+    return ServiceBaseUrl(Settings().ServiceHost());
+}
+
+QString THighscoresForm::ServiceBaseUrl(const QString &AHost)
+{
+    QString host = AHost.trimmed();
     if (host.isEmpty())
-        host = QLatin1String(DefaultHost);
+        host = DefaultHost();
     QString scheme = QStringLiteral("http://");
     for (const QString &prefix : {QStringLiteral("https://"), QStringLiteral("http://")})
         if (host.startsWith(prefix, Qt::CaseInsensitive)) {
@@ -109,6 +144,12 @@ QString THighscoresForm::ServiceBaseUrl()
     return scheme + host + QStringLiteral("/tambrel/rest");
 }
 
+void THighscoresForm::ShowFooter(const QString &AText)
+{
+    FUi->Label2->setText(AText);
+    FUi->Label2->setToolTip(AText);
+}
+
 void THighscoresForm::FormCreate()
 {
     RefreshWebTop();
@@ -117,6 +158,10 @@ void THighscoresForm::FormCreate()
     FUi->NameEdt->setText(Settings().Name());
     FUi->EmailEdt->setText(Settings().Email());
     FUi->PasswordEdt->setText(Settings().Password());
+    FUi->ServiceEdt->setText(Settings().ServiceHost());
+    if (Settings().PasswordUnreadable())
+        ShowFooter(Tr("Your password could not be read from its store; type it again to "
+                      "synchronize."));
 }
 
 void THighscoresForm::RefreshWebTop()
@@ -134,7 +179,7 @@ void THighscoresForm::SyncBtnClick()
     // No second synchronisation and no closing while this one runs.
     FSyncing = true;
     FUi->SyncBtn->setEnabled(false);
-    FUi->Label2->setText(tr("Synchronizing..."));
+    ShowFooter(Tr("Synchronizing..."));
     struct TDone
     {
         THighscoresForm &Form;
@@ -147,13 +192,17 @@ void THighscoresForm::SyncBtnClick()
     try {
         Synchronize();
     } catch (const Error &) {
-        FUi->Label2->setText(tr("The last synchronization failed; nothing was stored."));
+        ShowFooter(Tr("The last synchronization failed; nothing was stored."));
         throw;
     }
 }
 
 void THighscoresForm::Synchronize()
 {
+    // A password that could not be read stays stored until the player types one.
+    const bool passwordTyped =
+        !Settings().PasswordUnreadable() || FUi->PasswordEdt->isModified();
+    FClient->SetBaseUrl(ServiceBaseUrl(FUi->ServiceEdt->text()));
     const TRestClient::TParams params{
         {QStringLiteral("name"), FUi->NameEdt->text()},
         {QStringLiteral("email"), FUi->EmailEdt->text()},
@@ -166,14 +215,26 @@ void THighscoresForm::Synchronize()
 
     Settings().SetName(FUi->NameEdt->text());
     Settings().SetEmail(FUi->EmailEdt->text());
-    Settings().SetPassword(FUi->PasswordEdt->text());
+    if (passwordTyped)
+        Settings().SetPassword(FUi->PasswordEdt->text());
+    Settings().SetServiceHost(FUi->ServiceEdt->text().trimmed());
     Settings().SetWebTopName(name);
     bool ok = false;
     const int score = value.toInt(&ok);
     Settings().SetWebTopScore(ok ? score : 0);
-    Settings().Save();
+    const QString notice = Settings().Save();
     RefreshWebTop();
-    FUi->Label2->setText(SubmissionOutcome(submission));
+    QString outcome = SubmissionOutcome(submission);
+    if (Settings().PasswordUnreadable())
+        outcome += QLatin1Char(' ') + Tr("Your password could not be read from its store; type "
+                                         "it again to synchronize.");
+    ShowFooter(outcome);
+    // Everything was stored; the player still learns that the file had to be repaired.
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), notice, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 void THighscoresForm::closeEvent(QCloseEvent *AEvent)

@@ -18,12 +18,16 @@ class THighscoresForm : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr const char *DefaultHost = "127.0.0.1:8471";
+    // The service's address when the player has set none; the build chooses it.
+    static QString DefaultHost();
 
     explicit THighscoresForm(QWidget *AOwner);
     ~THighscoresForm() override;
 
-    // "http://" + the host setting + "/tambrel/rest"; a setting that names https keeps it.
+    // "http://" + AHost + "/tambrel/rest", the build's default host for an empty one; a host
+    // that names https keeps it.
+    static QString ServiceBaseUrl(const QString &AHost);
+    // The base URL of the host stored in the settings.
     static QString ServiceBaseUrl();
     TRestClient &Client() { return *FClient; }
 
@@ -36,6 +40,10 @@ protected:
 
 private:
     void Synchronize();
+    void ShowFooter(const QString &AText);
+    // Gives each label the room its text needs in the interface language, without moving the
+    // edits and the button.
+    void FitLabels();
 
     std::unique_ptr<Ui::HighscoresForm> FUi;
     std::unique_ptr<TRestClient> FClient;

@@ -1,6 +1,7 @@
 #include "scores/IniFile.h"
 
 #include "core/Error.h"
+#include "lang/Translations.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -55,7 +56,7 @@ TIniFile TIniFile::Read(const QString &APath)
     if (!file.exists())
         return ini;
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read the settings file \"%1\". %2")
+        throw Error(Tr("Cannot read the settings file \"%1\". %2")
                         .arg(APath, file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -172,6 +173,6 @@ void TIniFile::Write(const QString &APath) const
 {
     QSaveFile file(APath);
     if (!file.open(QIODevice::WriteOnly) || file.write(ToBytes()) < 0 || !file.commit())
-        throw Error(QStringLiteral("Cannot write the settings file \"%1\". %2")
+        throw Error(Tr("Cannot write the settings file \"%1\". %2")
                         .arg(APath, file.errorString()));
 }

@@ -1,6 +1,7 @@
 #include "scores/PasswordVault.h"
 
 #include "core/Error.h"
+#include "lang/Translations.h"
 #include "scores/IniFile.h"
 
 #include <QEventLoop>
@@ -36,7 +37,7 @@ void RunJob(QKeychain::Job &AJob)
 void EnsureSodium()
 {
     if (sodium_init() < 0)
-        throw Error(QStringLiteral("The encryption library could not be started."));
+        throw Error(Tr("The encryption library could not be started."));
 }
 
 } // namespace
@@ -64,14 +65,19 @@ void TPasswordVault::Store(TIniFile &AStore, const QString &APassword) const
     AStore.Remove(Section, PlainKey);
 }
 
-std::optional<QString> TPasswordVault::Fetch(const TIniFile &AStore) const
+TPasswordVault::TFetched TPasswordVault::Fetch(const TIniFile &AStore) const
 {
     const QString location = Location(AStore);
+    std::optional<QString> password;
     if (location == InKeychain)
-        return ReadFromKeychain();
-    if (location == InFile)
-        return Unseal(AStore.Value(Section, SealedKey).value_or(QString()));
-    return AStore.Value(Section, PlainKey);
+        password = ReadFromKeychain();
+    else if (location == InFile)
+        password = Unseal(AStore.Value(Section, SealedKey).value_or(QString()));
+    else
+        return {AStore.Value(Section, PlainKey).value_or(QString()), false};
+    if (!password)
+        return {QString(), true};
+    return {*password, false};
 }
 
 bool TPasswordVault::WriteToKeychain(const QString &APassword) const
@@ -100,7 +106,7 @@ QByteArray TPasswordVault::Key(bool ACreate) const
         const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
         if (key.size() == crypto_secretbox_KEYBYTES)
             return key;
-        throw Error(QStringLiteral("The key file \"%1\" is damaged.").arg(FKeyFile));
+        throw Error(Tr("The key file \"%1\" is damaged.").arg(FKeyFile));
     }
     if (!ACreate)
         return {};
@@ -114,7 +120,7 @@ QByteArray TPasswordVault::Key(bool ACreate) const
         ::close(fd);
     sodium_memzero(key.data(), size_t(key.size()));
     if (!written)
-        throw Error(QStringLiteral("Cannot write the key file \"%1\".").arg(FKeyFile));
+        throw Error(Tr("Cannot write the key file \"%1\".").arg(FKeyFile));
     return Key(false);
 }
 
@@ -138,7 +144,13 @@ std::optional<QString> TPasswordVault::Unseal(const QString &ASealed) const
 {
     EnsureSodium();
     const QByteArray sealed = QByteArray::fromBase64(ASealed.toLatin1());
-    const QByteArray key = Key(false);
+    QByteArray key;
+    try {
+        key = Key(false);
+    } catch (const Error &) {
+        // A damaged key cannot open the password; a repaired one later still can.
+        return std::nullopt;
+    }
     if (key.isEmpty() ||
         sealed.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return std::nullopt;

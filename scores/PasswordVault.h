@@ -17,8 +17,15 @@ public:
 
     // Stores APassword protected and notes in AStore where it went; drops any plain-text copy.
     void Store(TIniFile &AStore, const QString &APassword) const;
-    // The password as stored, or nothing when none is.
-    std::optional<QString> Fetch(const TIniFile &AStore) const;
+    // What Fetch found. A password that is stored but cannot be read now (secret service away
+    // or locked, key file missing) is unreadable, never empty: saving over it would lose it.
+    struct TFetched
+    {
+        QString Password;
+        bool Unreadable = false;
+    };
+    // The password as stored; empty when none is.
+    TFetched Fetch(const TIniFile &AStore) const;
 
     // Where the last Store put the password: "keychain" or "file".
     static QString Location(const TIniFile &AStore);
@@ -26,6 +33,7 @@ public:
 private:
     bool WriteToKeychain(const QString &APassword) const;
     std::optional<QString> ReadFromKeychain() const;
+    // The key of the sealed form; empty when there is none and ACreate is false.
     QByteArray Key(bool ACreate) const;
     QString Seal(const QString &APassword) const;
     std::optional<QString> Unseal(const QString &ASealed) const;

@@ -1,15 +1,20 @@
 #include "scores/RestClient.h"
 
 #include "core/Error.h"
+#include "lang/Translations.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <QRegularExpression>
+
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -66,6 +71,84 @@ QString JsonText(const QJsonValue &AValue)
     default:
         return {};
     }
+}
+
+// A JSON text of any kind, scalars included, which QJsonDocument alone does not read.
+std::optional<QJsonValue> ParseJsonValue(const QByteArray &AText)
+{
+    QJsonParseError error{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + AText + ']', &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        return std::nullopt;
+    return wrapped.array().first();
+}
+
+qsizetype SkipBlanks(const QByteArray &AText, qsizetype APos)
+{
+    while (APos < AText.size() && (AText[APos] == ' ' || AText[APos] == '\t' ||
+                                   AText[APos] == '\n' || AText[APos] == '\r'))
+        ++APos;
+    return APos;
+}
+
+// The end of the JSON value that starts at APos: the first comma or closing brace outside any
+// string, array or object.
+qsizetype ValueEnd(const QByteArray &AText, qsizetype APos)
+{
+    int depth = 0;
+    bool inString = false;
+    for (; APos < AText.size(); ++APos) {
+        const char c = AText[APos];
+        if (inString) {
+            if (c == '\\')
+                ++APos;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if ((c == ',' || c == '}') && depth == 0) {
+            break;
+        }
+    }
+    return APos;
+}
+
+// The end of the JSON string whose opening quote stands at APos: the index of its closing quote.
+qsizetype StringEnd(const QByteArray &AText, qsizetype APos)
+{
+    for (++APos; APos < AText.size(); ++APos) {
+        if (AText[APos] == '\\')
+            ++APos;
+        else if (AText[APos] == '"')
+            break;
+    }
+    return APos;
+}
+
+// The value of the first member named AKey of a valid JSON object. QJsonObject keeps the last
+// of repeated names; the answer's first one is the one that counts.
+QJsonValue FirstMember(const QByteArray &AObject, const QString &AKey)
+{
+    qsizetype pos = SkipBlanks(AObject, 0) + 1; // past the opening brace
+    while (pos < AObject.size()) {
+        pos = SkipBlanks(AObject, pos);
+        if (pos >= AObject.size() || AObject[pos] != '"')
+            break;
+        const qsizetype nameEnd = StringEnd(AObject, pos);
+        const std::optional<QJsonValue> name = ParseJsonValue(AObject.mid(pos, nameEnd + 1 - pos));
+        // Past the colon that follows the name.
+        const qsizetype valueStart = SkipBlanks(AObject, SkipBlanks(AObject, nameEnd + 1) + 1);
+        const qsizetype valueEnd = ValueEnd(AObject, valueStart);
+        if (name && name->toString() == AKey)
+            return ParseJsonValue(AObject.mid(valueStart, valueEnd - valueStart))
+                .value_or(QJsonValue());
+        pos = valueEnd + 1;
+    }
+    return QJsonValue(QJsonValue::Undefined);
 }
 
 } // namespace
@@ -126,14 +209,13 @@ QString TRestClient::DecodeBody(const QByteArray &ABody, const QString &AContent
 QString TRestClient::ReadValue(const TRestResponse &AResponse, const QString &AKey)
 {
     if (AResponse.MediaType == QStringLiteral("application/json")) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(AResponse.Body.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
+        const QByteArray body = AResponse.Body.toUtf8();
+        const std::optional<QJsonValue> document = ParseJsonValue(body);
+        if (!document)
             return {};
-        if (!document.isObject())
-            throw Error(
-                QStringLiteral("The answer of the high-score service is not a JSON object."));
-        return JsonText(document.object().value(AKey));
+        if (!document->isObject())
+            throw Error(Tr("The answer of the high-score service is not a JSON object."));
+        return JsonText(FirstMember(body, AKey));
     }
     if (AResponse.MediaType == QStringLiteral("text/html")) {
         const QString marker = AKey + QLatin1Char('=');
@@ -176,28 +258,62 @@ TRestResponse TRestClient::Get(const QString &AResource, const TParams &AParams)
 
     TRestResponse response;
     response.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Qt keeps no status line; it is rebuilt from the version the answer came with.
+    const bool http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
     response.StatusLine =
-        QStringLiteral("%1 %2")
+        QStringLiteral("%1 %2 %3")
+            .arg(http2 ? QStringLiteral("HTTP/2") : QStringLiteral("HTTP/1.1"))
             .arg(response.Status)
             .arg(QString::fromLatin1(
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()))
+            .trimmed();
     const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     response.MediaType = MediaTypeOf(contentType);
     response.Body = DecodeBody(reply->readAll(), contentType);
-    const QString errorText = reply->errorString();
-    // Errors below 200 are the connection's (refused, closed, timed out) and above 300 the
-    // protocol's; between them the answer's own status speaks.
-    const int error = reply->error();
-    const bool transportFailed =
-        error != QNetworkReply::NoError && (error < 200 || (error >= 300 && error < 400));
+    const QString errorText = HidePassword(reply->errorString());
+    const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
 
     if (tooLarge)
-        throw Error(QStringLiteral(
-            "REST request failed! The answer of the high-score service is too large."));
-    if (response.Status == 0 || transportFailed)
+        throw Error(QStringLiteral("REST request failed! ") +
+                    Tr("The answer of the high-score service is too large."));
+    if (response.Status == 0 || TransportFailed(error))
         throw Error(QStringLiteral("REST request failed! ") + errorText);
     if (response.Status >= 500)
-        throw Error(response.StatusLine.trimmed());
+        throw Error(HidePassword(response.StatusLine));
     return response;
+}
+
+bool TRestClient::TransportFailed(QNetworkReply::NetworkError AError)
+{
+    // Qt also reports an answer's own 4xx and 5xx status as an error code of its own (400 as an
+    // invalid operation, 407 as a proxy error, 418 as unknown content); those are answers. Only
+    // the connection's errors, and a protocol the answer broke, mean no answer came.
+    switch (AError) {
+    case QNetworkReply::NoError:
+        return false;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return AError < QNetworkReply::ProxyConnectionRefusedError;
+    }
+}
+
+QString TRestClient::HidePassword(QString AText)
+{
+    static const QRegularExpression password(QStringLiteral("(password=)[^&\\s#]*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return AText.replace(password, QStringLiteral("\\1\u2026"));
+}
+
+QString TRestClient::ErrorReason(const TRestResponse &AResponse)
+{
+    if (AResponse.MediaType != QStringLiteral("application/json"))
+        return {};
+    const QByteArray body = AResponse.Body.toUtf8();
+    const std::optional<QJsonValue> document = ParseJsonValue(body);
+    if (!document || !document->isObject())
+        return {};
+    return HidePassword(JsonText(FirstMember(body, QStringLiteral("error"))));
 }

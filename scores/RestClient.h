@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 struct TRestResponse
 {
     int Status = 0;
+    // "HTTP/1.1 500 Internal Server Error"
     QString StatusLine;
     QString MediaType;
     QString Body;
@@ -32,12 +34,13 @@ public:
     explicit TRestClient(const QString &ABaseUrl);
 
     QString BaseUrl() const { return FBaseUrl; }
+    void SetBaseUrl(const QString &ABaseUrl) { FBaseUrl = ABaseUrl; }
     // The longest wait for a connection or for more data; tests shorten it.
     void SetTimeout(std::chrono::milliseconds ATimeout) { FTimeout = ATimeout; }
 
     // GET base URL + "/" + resource + the query. Raises "REST request failed! ..." when no
     // answer comes and the status line for answers of 500 and above; answers from 400 to 499
-    // are returned like any other.
+    // are returned like any other. No text it raises carries the password of the query.
     TRestResponse Get(const QString &AResource, const TParams &AParams = {});
 
     // name=value pairs joined by "&", every byte but the unreserved characters as %XX.
@@ -49,6 +52,12 @@ public:
     // "name" or "value" read from an answer by its media type; empty when not found. A JSON
     // answer that is no object raises.
     static QString ReadValue(const TRestResponse &AResponse, const QString &AKey);
+    // The reason a JSON error answer gives in its "error" member; empty when it gives none.
+    static QString ErrorReason(const TRestResponse &AResponse);
+    // The text with the value of every "password=" parameter replaced, for showing or logging.
+    static QString HidePassword(QString AText);
+    // Whether Qt's error code for a reply means that no answer came.
+    static bool TransportFailed(QNetworkReply::NetworkError AError);
 
 private:
     QString FBaseUrl;

@@ -1,6 +1,7 @@
 #include "scores/Settings.h"
 
 #include "core/Error.h"
+#include "lang/Translations.h"
 #include "scores/IniFile.h"
 #include "scores/PasswordVault.h"
 
@@ -36,8 +37,8 @@ TPasswordVault Vault()
 void MakeStoreFolder()
 {
     if (!QDir().mkpath(TSettings::StoreFolder()))
-        throw Error(QStringLiteral("Cannot create the settings folder \"%1\".")
-                        .arg(TSettings::StoreFolder()));
+        throw Error(
+            Tr("Cannot create the settings folder \"%1\".").arg(TSettings::StoreFolder()));
 }
 
 // A file with lines that could not be read is copied aside whole before it is replaced by what
@@ -50,10 +51,9 @@ QString KeepDamagedFile(const TIniFile &AStore)
         TSettings::StoreFileName() + QStringLiteral(".damaged-") +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     if (!QFile::copy(TSettings::StoreFileName(), aside))
-        throw Error(
-            QStringLiteral("The settings file \"%1\" is damaged and could not be copied aside; "
-                           "nothing was saved.")
-                .arg(TSettings::StoreFileName()));
+        throw Error(Tr("The settings file \"%1\" is damaged and could not be copied aside; "
+                       "nothing was saved.")
+                        .arg(TSettings::StoreFileName()));
     return aside;
 }
 
@@ -89,13 +89,17 @@ void TSettings::Load()
     const QString top = QStringLiteral("top");
     FName = ReadString(store, user, QStringLiteral("name"), QString());
     FEmail = ReadString(store, user, QStringLiteral("email"), QString());
-    FPassword = Vault().Fetch(store).value_or(QString());
+    const TPasswordVault::TFetched password = Vault().Fetch(store);
+    FPassword = password.Password;
+    FPasswordUnreadable = password.Unreadable;
     FScore = ReadInt(store, user, QStringLiteral("score"), 0);
     FWebTopName = ReadString(store, top, QStringLiteral("name"), QStringLiteral("???"));
     FWebTopScore = ReadInt(store, top, QStringLiteral("score"), 0);
+    FServiceHost = ReadString(store, QStringLiteral("service"), QStringLiteral("host"), QString())
+                       .trimmed();
 }
 
-void TSettings::Save()
+QString TSettings::Save()
 {
     MakeStoreFolder();
     TIniFile store = TIniFile::Read(StoreFileName());
@@ -104,16 +108,22 @@ void TSettings::Save()
     const QString top = QStringLiteral("top");
     store.SetValue(user, QStringLiteral("name"), FName);
     store.SetValue(user, QStringLiteral("email"), FEmail);
-    Vault().Store(store, FPassword);
+    // An unreadable password stays where it is stored until the player types a new one.
+    if (!FPasswordUnreadable)
+        Vault().Store(store, FPassword);
     store.SetValue(user, QStringLiteral("score"), QString::number(FScore));
     store.SetValue(top, QStringLiteral("name"), FWebTopName);
     store.SetValue(top, QStringLiteral("score"), QString::number(FWebTopScore));
+    if (!FServiceHost.trimmed().isEmpty())
+        store.SetValue(QStringLiteral("service"), QStringLiteral("host"), FServiceHost.trimmed());
+    else
+        store.Remove(QStringLiteral("service"), QStringLiteral("host"));
     store.Write(StoreFileName());
-    if (!aside.isEmpty())
-        throw Error(
-            QStringLiteral("The settings file \"%1\" could not be read in full. It was kept as "
-                           "\"%2\", and your settings were saved to a new file.")
-                .arg(StoreFileName(), aside));
+    if (aside.isEmpty())
+        return {};
+    return Tr("The settings file \"%1\" could not be read in full. It was kept as \"%2\", and "
+              "your settings were saved to a new file.")
+        .arg(StoreFileName(), aside);
 }
 
 TSettings &Settings()

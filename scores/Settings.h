@@ -14,7 +14,16 @@ public:
     QString Email() const { return FEmail; }
     void SetEmail(const QString &AValue) { FEmail = AValue; }
     QString Password() const { return FPassword; }
-    void SetPassword(const QString &AValue) { FPassword = AValue; }
+    // A password typed by the player replaces whatever is stored, readable or not.
+    void SetPassword(const QString &AValue)
+    {
+        FPassword = AValue;
+        FPasswordUnreadable = false;
+    }
+    // True when a password is stored but its store did not answer at the last Load (secret
+    // service away or locked, key file missing). Password() is then empty, and Save keeps the
+    // stored one until the player types a new one.
+    bool PasswordUnreadable() const { return FPasswordUnreadable; }
     int Score() const { return FScore; }
     void SetScore(int AValue) { FScore = AValue; }
     QString WebTopName() const { return FWebTopName; }
@@ -22,8 +31,15 @@ public:
     int WebTopScore() const { return FWebTopScore; }
     void SetWebTopScore(int AValue) { FWebTopScore = AValue; }
 
+    // The service's address as "host:port" (optionally with a scheme); empty for the address
+    // the program was built with.
+    QString ServiceHost() const { return FServiceHost; }
+    void SetServiceHost(const QString &AValue) { FServiceHost = AValue; }
+
     void Load();
-    void Save();
+    // Returns a notice for the player when the save had to repair something (a damaged file
+    // kept aside): the values are stored all the same, so the caller carries on.
+    QString Save();
 
     // "Company/Product" from the names stamped into the program; the product alone without a
     // company, the program's file name without a product.
@@ -39,6 +55,8 @@ private:
     int FScore = 0;
     QString FWebTopName;
     int FWebTopScore = 0;
+    bool FPasswordUnreadable = false;
+    QString FServiceHost;
 };
 
 // The program's one settings object: made at first use, before the main window, and freed at

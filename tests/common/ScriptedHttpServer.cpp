@@ -30,8 +30,13 @@ QByteArray TScriptedHttpServer::Response(int AStatus, const QByteArray &AContent
 {
     static const QHash<int, QByteArray> reasons{{200, "OK"},
                                                 {302, "Found"},
+                                                {400, "Bad Request"},
+                                                {401, "Unauthorized"},
                                                 {403, "Forbidden"},
                                                 {404, "Not Found"},
+                                                {407, "Proxy Authentication Required"},
+                                                {418, "I'm a teapot"},
+                                                {422, "Unprocessable Content"},
                                                 {429, "Too Many Requests"},
                                                 {500, "Internal Server Error"},
                                                 {503, "Service Unavailable"}};

@@ -1,3 +1,4 @@
+#include "lang/Translations.h"
 #include "scores/HighscoresForm.h"
 #include "scores/IniFile.h"
 #include "scores/RestClient.h"
@@ -27,7 +28,10 @@ class TestHighscoresForm : public QObject
         TIniFile store = TIniFile::Read(TSettings::StoreFileName());
         store.SetValue(QStringLiteral("service"), QStringLiteral("host"), AHost);
         store.Write(TSettings::StoreFileName());
+        Settings().SetServiceHost(AHost);
     }
+
+    static QString KeyFile() { return TSettings::StoreFolder() + QStringLiteral("/secret.key"); }
 
     static QString Text(QWidget &AForm, const char *AName)
     {
@@ -65,6 +69,8 @@ private Q_SLOTS:
         Settings().Load();
         FAnswerer = std::make_unique<TDialogAnswerer>(QStringList{});
     }
+
+    void cleanup() { TTranslations::Instance().SetInterfaceLanguage(QStringLiteral("en")); }
 
     void firstOpening()
     {
@@ -156,11 +162,30 @@ private Q_SLOTS:
             << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
             << QStringLiteral("Winner") << 9
             << QStringLiteral("did not take your score: wrong password for this name");
+        QTest::newRow("empty password refused, top read")
+            << Server::Response(400, "application/json", R"({"error":"password is required"})")
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
+            << QStringLiteral("Winner") << 9
+            << QStringLiteral("did not take your score: password is required.");
+        QTest::newRow("proxy authentication asked, top read")
+            << Server::Response(407, "text/plain", "who are you")
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
+            << QStringLiteral("Winner") << 9
+            << QStringLiteral("did not take your score: HTTP/1.1 407 Proxy Authentication");
+        QTest::newRow("a teapot, top read")
+            << Server::Response(418, "application/json", R"({"error":"I brew tea"})")
+            << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
+            << QStringLiteral("Winner") << 9
+            << QStringLiteral("did not take your score: I brew tea.");
+        QTest::newRow("top refused too")
+            << Server::Response(429, "application/json", R"({"error":"slow down"})")
+            << Server::Response(429, "application/json", R"({"error":"slow down"})") << QString()
+            << 0 << QStringLiteral("did not take your score: slow down.");
         QTest::newRow("submission not found, top read")
             << Server::Response(404, "text/plain", "nothing here")
             << Server::Response(200, "application/json", R"({"name":"Winner","value":9})")
             << QStringLiteral("Winner") << 9
-            << QStringLiteral("did not take your score: 404 Not Found");
+            << QStringLiteral("did not take your score: HTTP/1.1 404 Not Found");
     }
 
     void synchronisation()
@@ -206,7 +231,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("server error on the submission")
             << QList<QByteArray>{Server::Response(500, "text/plain", "boom")} << 1
-            << QStringLiteral("500 Internal Server Error");
+            << QStringLiteral("HTTP/1.1 500 Internal Server Error");
         QTest::newRow("a top that is no JSON object")
             << QList<QByteArray>{Server::Response(200, "application/json", "{}"),
                                  Server::Response(200, "application/json", "[1,2]")}
@@ -264,6 +289,179 @@ private Q_SLOTS:
         QCOMPARE(Text(again, "WebTopNameLbl"), QStringLiteral("Champion"));
         QCOMPARE(Text(again, "WebTopScoreLbl"), QStringLiteral("77"));
         QCOMPARE(Text(again, "NameEdt"), QStringLiteral("Stored"));
+    }
+
+    // Names, scores and reasons from the service are text: markup in them shows as typed.
+    void outsideTextIsPlainText()
+    {
+        Server server;
+        server.Answer(
+            Server::Response(403, "application/json", R"({"error":"<b>no</b> <img src=x>"})"));
+        server.Answer(Server::Response(
+            200, "application/json",
+            R"({"name":"a<b>c</b><img src=/usr/share/pixmaps/x.png>","value":"<i>7</i>"})"));
+        UseService(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        THighscoresForm form(nullptr);
+        form.show();
+        Synchronize(form);
+        QCOMPARE(Text(form, "WebTopNameLbl"),
+                 QStringLiteral("a<b>c</b><img src=/usr/share/pixmaps/x.png>"));
+        QVERIFY(Text(form, "Label2").contains(QStringLiteral("<b>no</b> <img src=x>")));
+        for (const char *name : {"WebTopNameLbl", "WebTopScoreLbl", "MyTopScoreLbl", "Label2"})
+            QCOMPARE(form.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
+        // A plain-text label is as wide as its characters; one that rendered the markup would
+        // lose the tags.
+        auto *name = form.findChild<QLabel *>(QStringLiteral("WebTopNameLbl"));
+        QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
+    }
+
+    // A password that its store could not give is not sent as empty and not overwritten; the
+    // footer asks for it.
+    void unreadablePasswordIsKeptUntilTyped()
+    {
+        Settings().SetPassword(QStringLiteral("s3cret"));
+        QCOMPARE(Settings().Save(), QString());
+        QVERIFY(QFile::rename(KeyFile(), KeyFile() + QStringLiteral(".aside")));
+        Settings() = TSettings();
+        Settings().Load();
+        QVERIFY(Settings().PasswordUnreadable());
+        Server server;
+        server.AnswerPath("/tambrel/rest/top",
+                          Server::Response(200, "application/json", R"({"name":"W","value":5})"));
+        server.Answer(
+            Server::Response(400, "application/json", R"({"error":"password is required"})"));
+        server.Answer(Server::Response(200, "application/json", R"({"best":0})"));
+        UseService(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        {
+            THighscoresForm form(nullptr);
+            form.show();
+            QVERIFY2(Text(form, "Label2").contains(QStringLiteral("could not be read")),
+                     qPrintable(Text(form, "Label2")));
+            QCOMPARE(Text(form, "PasswordEdt"), QString());
+            Synchronize(form);
+            QVERIFY(FAnswerer->MessageBoxes().isEmpty());
+            QCOMPARE(Settings().WebTopName(), QStringLiteral("W"));
+            QVERIFY2(Text(form, "Label2").contains(QStringLiteral("could not be read")),
+                     qPrintable(Text(form, "Label2")));
+        }
+        QFile::remove(KeyFile());
+        QVERIFY(QFile::rename(KeyFile() + QStringLiteral(".aside"), KeyFile()));
+        TSettings stored;
+        stored.Load();
+        QCOMPARE(stored.Password(), QStringLiteral("s3cret"));
+        QCOMPARE(stored.WebTopName(), QStringLiteral("W"));
+
+        // Typed again, the new password replaces the stored one.
+        QVERIFY(QFile::rename(KeyFile(), KeyFile() + QStringLiteral(".aside")));
+        Settings() = TSettings();
+        Settings().Load();
+        {
+            THighscoresForm form(nullptr);
+            form.show();
+            Type(form, "PasswordEdt", QStringLiteral("typed"));
+            Synchronize(form);
+        }
+        TSettings replaced;
+        replaced.Load();
+        QCOMPARE(replaced.Password(), QStringLiteral("typed"));
+        QVERIFY(!replaced.PasswordUnreadable());
+    }
+
+    // A settings file with a damaged line is repaired by the save of a synchronisation: the
+    // player learns it, and the window shows what was stored.
+    void damagedFileAtASync()
+    {
+        Server server;
+        server.Answer(Server::Response(200, "application/json", R"({"best":3})"));
+        server.Answer(Server::Response(200, "application/json", R"({"name":"Top","value":99})"));
+        QDir().mkpath(TSettings::StoreFolder());
+        QFile file(TSettings::StoreFileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[user]\nname=Bob\nthis line is damaged\n[service]\nhost=127.0.0.1:" +
+                   QByteArray::number(server.Port()) + "\n");
+        file.close();
+        Settings().Load();
+        THighscoresForm form(nullptr);
+        form.show();
+        Synchronize(form);
+        QCOMPARE(FAnswerer->MessageBoxes().size(), 1);
+        QVERIFY2(FAnswerer->MessageBoxes().first().contains(QStringLiteral("could not be read in full")),
+                 qPrintable(FAnswerer->MessageBoxes().first()));
+        QCOMPARE(Text(form, "WebTopNameLbl"), QStringLiteral("Top"));
+        QCOMPARE(Text(form, "WebTopScoreLbl"), QStringLiteral("99"));
+        QVERIFY2(Text(form, "Label2").contains(QStringLiteral("Your best score was sent")),
+                 qPrintable(Text(form, "Label2")));
+        TSettings stored;
+        stored.Load();
+        QCOMPARE(stored.WebTopName(), QStringLiteral("Top"));
+        QCOMPARE(stored.Name(), QStringLiteral("Bob"));
+    }
+
+    // The player sees the service's address and can point the game at another one.
+    void serviceAddressChangedInTheWindow()
+    {
+        Server first;
+        Server second;
+        second.Answer(Server::Response(200, "application/json", R"({"best":0})"));
+        second.Answer(Server::Response(200, "application/json", R"({"name":"Two","value":2})"));
+        UseService(QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        THighscoresForm form(nullptr);
+        form.show();
+        QCOMPARE(Text(form, "ServiceEdt"), QStringLiteral("127.0.0.1:%1").arg(first.Port()));
+        Type(form, "ServiceEdt", QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+        Synchronize(form);
+        QCOMPARE(first.Requests().size(), 0);
+        QCOMPARE(second.Requests().size(), 2);
+        QCOMPARE(TIniFile::Read(TSettings::StoreFileName())
+                     .Value(QStringLiteral("service"), QStringLiteral("host")),
+                 QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+    }
+
+    // The footer, the service's reasons and the accessible names in the player's language.
+    void textsInThePlayersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("nameEdit");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral("Best results of all players, from the high-score "
+                                              "service.")
+                            << QStringLiteral("wrong password for this name")
+                            << QStringLiteral("Your name");
+        QTest::newRow("fr") << QStringLiteral("fr")
+                            << QStringLiteral("Meilleurs scores de tous les joueurs, depuis le "
+                                              "service des scores.")
+                            << QStringLiteral("mot de passe incorrect pour ce nom")
+                            << QStringLiteral("Votre nom");
+        QTest::newRow("ru") << QStringLiteral("ru")
+                            << QStringLiteral("Лучшие результаты всех игроков с сервера рекордов.")
+                            << QStringLiteral("неверный пароль для этого имени")
+                            << QStringLiteral("Ваше имя");
+    }
+
+    void textsInThePlayersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, footer);
+        QFETCH(QString, reason);
+        QFETCH(QString, nameEdit);
+        TTranslations::Instance().SetInterfaceLanguage(language);
+        Server server;
+        server.Answer(Server::Response(403, "application/json",
+                                       R"({"error":"wrong password for this name"})"));
+        server.Answer(Server::Response(200, "application/json", R"({"name":"W","value":1})"));
+        UseService(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        THighscoresForm form(nullptr);
+        form.show();
+        QCOMPARE(Text(form, "Label2"), footer);
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("NameEdt"))->accessibleName(),
+                 nameEdit);
+        Synchronize(form);
+        QVERIFY2(Text(form, "Label2").contains(reason), qPrintable(Text(form, "Label2")));
+        QCOMPARE(Text(form, "Label2"), Tr("The service did not take your score: %1. The top "
+                                          "result is up to date.")
+                                           .arg(reason));
     }
 
     void nothingSavedOnClosing()

@@ -106,7 +106,7 @@ private Q_SLOTS:
         server.Answer(TScriptedHttpServer::Silence);
         TRestClient client(server.BaseUrl());
         QCOMPARE(ErrorOf([&] { client.Get(QStringLiteral("add")); }),
-                 QStringLiteral("500 Internal Server Error"));
+                 QStringLiteral("HTTP/1.1 500 Internal Server Error"));
         TRestResponse notFound;
         QCOMPARE(ErrorOf([&] { notFound = client.Get(QStringLiteral("add")); }),
                  QStringLiteral("no error"));
@@ -126,6 +126,83 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(QStringLiteral("REST request failed! ")) &&
                      error.contains(QStringLiteral("refused")),
                  qPrintable(error));
+    }
+
+    // Every answer from 400 to 499 is an answer the caller reads, whatever error code Qt files
+    // it under; from 500 on, the status line is the error.
+    void everyStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        for (int status : {400, 401, 403, 404, 407, 418, 422, 429})
+            QTest::addRow("%d", status) << status << QStringLiteral("no error");
+        QTest::newRow("500") << 500 << QStringLiteral("HTTP/1.1 500 Internal Server Error");
+        QTest::newRow("503") << 503 << QStringLiteral("HTTP/1.1 503 Service Unavailable");
+    }
+
+    void everyStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        TScriptedHttpServer server;
+        server.Answer(TScriptedHttpServer::Response(status, "application/json",
+                                                    R"({"error":"why not","error":"second"})"));
+        TRestClient client(server.BaseUrl());
+        TRestResponse answer;
+        QCOMPARE(ErrorOf([&] { answer = client.Get(QStringLiteral("add")); }), error);
+        if (status < 500) {
+            QCOMPARE(answer.Status, status);
+            QCOMPARE(TRestClient::ErrorReason(answer), QStringLiteral("why not"));
+        }
+    }
+
+    // Whatever way a submission fails, the text the player sees never holds the password.
+    void noTextShowsThePassword_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("refused") << QByteArray() << 5000;
+        QTest::newRow("time-out") << TScriptedHttpServer::Silence << 300;
+        QTest::newRow("broken answer")
+            << TScriptedHttpServer::ThenClose("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{")
+            << 5000;
+        QTest::newRow("garbage") << TScriptedHttpServer::ThenClose("NOT HTTP AT ALL\r\n\r\n")
+                                 << 5000;
+        QTest::newRow("4xx") << TScriptedHttpServer::Response(400, "text/html", "Bad") << 5000;
+        QTest::newRow("5xx") << TScriptedHttpServer::Response(500, "text/html", "Bad") << 5000;
+        QTest::newRow("redirect to nowhere")
+            << TScriptedHttpServer::Response(302, "text/plain", "",
+                                             "Location: http://127.0.0.1:1/x?password=Zq9\r\n")
+            << 5000;
+    }
+
+    void noTextShowsThePassword()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, timeout);
+        const QString password = QStringLiteral("Zq9-unmistakable");
+        TScriptedHttpServer server;
+        QString baseUrl = server.BaseUrl();
+        if (answer.isEmpty()) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            baseUrl = QStringLiteral("http://127.0.0.1:%1/tambrel/rest").arg(probe.serverPort());
+        } else {
+            server.Answer(answer);
+        }
+        TRestClient client(baseUrl);
+        client.SetTimeout(std::chrono::milliseconds(timeout));
+        TRestResponse response;
+        const QString error = ErrorOf([&] {
+            response = client.Get(QStringLiteral("add"),
+                                  {{QStringLiteral("name"), QStringLiteral("Ann")},
+                                   {QStringLiteral("password"), password}});
+        });
+        QVERIFY2(!error.contains(QStringLiteral("Zq9")), qPrintable(error));
+        QVERIFY(!TRestClient::ErrorReason(response).contains(QStringLiteral("Zq9")));
+        QCOMPARE(TRestClient::HidePassword(
+                     QStringLiteral("http://h/add?name=a&password=Zq9%20x&score=1 and password=y")),
+                 QStringLiteral("http://h/add?name=a&password=\u2026&score=1 and password=\u2026"));
     }
 
     void faultyServers_data()
@@ -220,13 +297,47 @@ private Q_SLOTS:
         QCOMPARE(TRestClient::ReadValue(response, QStringLiteral("value")), value);
     }
 
-    void jsonThatIsNoObjectFails()
+    // Valid JSON of any other kind than an object is an error; what is no JSON at all gives
+    // nothing; of repeated members the first counts.
+    void jsonBodies_data()
     {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        const QString noObject =
+            QStringLiteral("The answer of the high-score service is not a JSON object.");
+        QTest::newRow("object") << QByteArray(R"( {"name" : "Ann", "value":1} )")
+                                << QStringLiteral("Ann") << QStringLiteral("no error");
+        QTest::newRow("array") << QByteArray("[1, 2]") << QString() << noObject;
+        QTest::newRow("number") << QByteArray("4711") << QString() << noObject;
+        QTest::newRow("string") << QByteArray(R"("x")") << QString() << noObject;
+        QTest::newRow("true") << QByteArray("true") << QString() << noObject;
+        QTest::newRow("null") << QByteArray(" null ") << QString() << noObject;
+        QTest::newRow("repeated member, first wins")
+            << QByteArray(R"({"name":"First","value":{"name":"inner"},"name":"Last"})")
+            << QStringLiteral("First") << QStringLiteral("no error");
+        QTest::newRow("escaped names and commas in strings")
+            << QByteArray("{\"na\\\"me\":\"x,}\",\"n\\u0061me\":\"Esc\",\"name\":\"Plain\"}")
+            << QStringLiteral("Esc") << QStringLiteral("no error");
+        QTest::newRow("invalid JSON") << QByteArray("{\"name\":") << QString()
+                                      << QStringLiteral("no error");
+        QTest::newRow("two values") << QByteArray("1, 2") << QString()
+                                    << QStringLiteral("no error");
+        QTest::newRow("empty") << QByteArray() << QString() << QStringLiteral("no error");
+    }
+
+    void jsonBodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
         TRestResponse response;
         response.MediaType = QStringLiteral("application/json");
-        response.Body = QStringLiteral("[1, 2]");
-        QCOMPARE(ErrorOf([&] { TRestClient::ReadValue(response, QStringLiteral("name")); }),
-                 QStringLiteral("The answer of the high-score service is not a JSON object."));
+        response.Body = QString::fromUtf8(body);
+        QString read;
+        QCOMPARE(ErrorOf([&] { read = TRestClient::ReadValue(response, QStringLiteral("name")); }),
+                 error);
+        QCOMPARE(read, name);
     }
 };
 

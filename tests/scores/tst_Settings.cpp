@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -32,6 +33,20 @@ class TestSettings : public QObject
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qFatal("cannot write %s", qPrintable(APath));
         file.write(AContent);
+    }
+
+    // What the settings probe printed: password, best score, "readable" or "unreadable".
+    static QStringList Probe(const QStringList &AArgs, const QProcessEnvironment &AEnvironment)
+    {
+        QProcess probe;
+        probe.setProcessEnvironment(AEnvironment);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/tambrel_settings_probe"),
+                    AArgs);
+        if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+            return {QStringLiteral("probe failed")};
+        return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
     }
 
 private Q_SLOTS:
@@ -159,7 +174,9 @@ private Q_SLOTS:
         QCOMPARE(settings.Name(), QStringLiteral("Bob"));
         QCOMPARE(settings.Score(), 12);
         settings.SetScore(50);
-        const QString error = ErrorOf([&] { settings.Save(); });
+        // The repair is news for the player, not a failure of the save.
+        QString error;
+        QCOMPARE(ErrorOf([&] { error = settings.Save(); }), QStringLiteral("no error"));
         QVERIFY2(error.contains(QStringLiteral("could not be read in full")), qPrintable(error));
 
         const QStringList aside =
@@ -248,6 +265,77 @@ private Q_SLOTS:
         QCOMPARE(store.Value(QStringLiteral("service"), QStringLiteral("host")),
                  QStringLiteral("scores.example:8080"));
         QCOMPARE(store.Value(QStringLiteral("user"), QStringLiteral("score")), QStringLiteral("6"));
+    }
+
+    // A password whose store does not answer for a while is unknown, not empty: a save in
+    // between keeps it, and the store answers with it again once it is back.
+    void passwordOutlivesAnAbsentStore_data()
+    {
+        QTest::addColumn<QString>("absence");
+        if (SecretServiceExpected())
+            QTest::newRow("secret service away") << QStringLiteral("no session bus");
+        QTest::newRow("key file moved away") << QStringLiteral("key file missing");
+        QTest::newRow("key file damaged") << QStringLiteral("key file damaged");
+    }
+
+    void passwordOutlivesAnAbsentStore()
+    {
+        QFETCH(QString, absence);
+        const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment withoutBus = inherited;
+        withoutBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        const bool keychain = absence == QStringLiteral("no session bus");
+        const QProcessEnvironment present = keychain ? inherited : withoutBus;
+        const QString keyFile = TSettings::StoreFolder() + QStringLiteral("/secret.key");
+        const QString keyAside = keyFile + QStringLiteral(".aside");
+
+        QCOMPARE(Probe({QStringLiteral("save-password"), QStringLiteral("s3cret pw")}, present),
+                 (QStringList{QStringLiteral("s3cret pw"), QStringLiteral("0"),
+                              QStringLiteral("readable"), QString()}));
+        const QString location =
+            TPasswordVault::Location(TIniFile::Read(TSettings::StoreFileName()));
+        QCOMPARE(location, keychain ? QStringLiteral("keychain") : QStringLiteral("file"));
+
+        if (absence == QStringLiteral("key file missing")) {
+            QVERIFY(QFile::rename(keyFile, keyAside));
+        } else if (absence == QStringLiteral("key file damaged")) {
+            QVERIFY(QFile::copy(keyFile, keyAside));
+            WriteFile(keyFile, "short");
+        }
+        // A new best at a game end while the store is away.
+        QCOMPARE(Probe({QStringLiteral("save-score"), QStringLiteral("321")}, withoutBus),
+                 (QStringList{QString(), QStringLiteral("321"), QStringLiteral("unreadable"),
+                              QString()}));
+        QCOMPARE(TPasswordVault::Location(TIniFile::Read(TSettings::StoreFileName())), location);
+
+        if (!keychain) {
+            QFile::remove(keyFile);
+            QVERIFY(QFile::rename(keyAside, keyFile));
+        }
+        QCOMPARE(Probe({QStringLiteral("show")}, present),
+                 (QStringList{QStringLiteral("s3cret pw"), QStringLiteral("321"),
+                              QStringLiteral("readable"), QString()}));
+    }
+
+    void typedPasswordReplacesAnUnreadableOne()
+    {
+        TSettings settings;
+        settings.SetPassword(QStringLiteral("old"));
+        settings.Save();
+        const QString keyFile = TSettings::StoreFolder() + QStringLiteral("/secret.key");
+        const bool sealed = QFile::exists(keyFile);
+        if (sealed)
+            QVERIFY(QFile::remove(keyFile));
+        TSettings loaded;
+        loaded.Load();
+        QCOMPARE(loaded.PasswordUnreadable(), sealed);
+        loaded.SetPassword(QStringLiteral("new"));
+        QVERIFY(!loaded.PasswordUnreadable());
+        loaded.Save();
+        TSettings again;
+        again.Load();
+        QCOMPARE(again.Password(), QStringLiteral("new"));
+        QVERIFY(!again.PasswordUnreadable());
     }
 
     void theOneSettingsObject()
