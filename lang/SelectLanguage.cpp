@@ -62,6 +62,7 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
         {FUi->Image2, "French, flag of France"},
         {FUi->Image3, "Russian, flag of Russia"}};
     for (const auto &[widget, name] : names) {
+        // The language names have no entry: they stand on screen as they are, and so are read.
         widget->setAccessibleName(Tr(name));
         widget->setAccessibleDescription(Tr("Starts a game in this language."));
     }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QListWidget>
@@ -43,6 +44,29 @@ class TestCommands : public QObject
         Position(rows);
         QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
         QCOMPARE(FGame->Form->GameFlow()->Score(), AScore);
+    }
+
+    static void WriteDamagedSettings()
+    {
+        QDir().mkpath(TSettings::StoreFolder());
+        QFile file(TSettings::StoreFileName());
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write the settings file");
+        file.write("[user]\nname=Bob\nthis line is damaged\n");
+    }
+
+    static QStringList FilesKeptAside()
+    {
+        return QDir(TSettings::StoreFolder()).entryList({QStringLiteral("Preferences.ini.damaged-*")});
+    }
+
+    int LettersOnBoard() const
+    {
+        int letters = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                letters += !FGame->Form->Board()->IsCellEmpty(x, y);
+        return letters;
     }
 
     static int StoredScore()
@@ -182,6 +206,56 @@ private Q_SLOTS:
         QCOMPARE(FGame->Answerer->MessageBoxes(),
                  QStringList{QStringLiteral("Congratulations! 4 is your best result!")});
         QCOMPARE(StoredScore(), 4);
+    }
+
+    // A settings file with a damaged line, repaired by the save of a new best: the player is
+    // told, and the game goes on as if nothing had happened.
+    void damagedSettingsFileAtAGameEnd()
+    {
+        WriteDamagedSettings();
+        TMainForm &form = Start();
+        // "so" scores a point; the move after it fills the board with no word on it.
+        QStringList rows(8, QString(12, QLatin1Char('q')));
+        rows[0].replace(0, 2, QStringLiteral("so"));
+        Position(rows);
+        QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
+        QCOMPARE(form.GameFlow()->Score(), 1);
+        Click(QPoint(2, 0));
+        Click(QPoint(1, 0));
+
+        QCOMPARE(FGame->Answerer->Answered(), 2); // the next game's language dialog
+        QCOMPARE(FGame->Answerer->MessageBoxes().size(), 2);
+        QCOMPARE(FGame->Answerer->MessageBoxes().first(),
+                 QStringLiteral("Congratulations! 1 is your best result!"));
+        QVERIFY2(FGame->Answerer->MessageBoxes().last().contains(
+                     QStringLiteral("could not be read in full")),
+                 qPrintable(FGame->Answerer->MessageBoxes().last()));
+        QCOMPARE(form.GameFlow()->Score(), 0);
+        QCOMPARE(LettersOnBoard(), 9);
+        QVERIFY(!UndoEnabled());
+        QCOMPARE(StoredScore(), 1);
+        QCOMPARE(FilesKeptAside().size(), 1);
+
+        // The Undo shortcut does what the disabled button does: nothing.
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(LettersOnBoard(), 9);
+        QCOMPARE(form.GameFlow()->Score(), 0);
+    }
+
+    void damagedSettingsFileAtNewGame()
+    {
+        WriteDamagedSettings();
+        Start();
+        ScorePoints(3);
+        QTest::mouseClick(qobject_cast<QPushButton *>(Child("NewGameBtn")), Qt::LeftButton);
+        QCOMPARE(FGame->Answerer->Answered(), 2);
+        QCOMPARE(FGame->Answerer->MessageBoxes().size(), 2);
+        QCOMPARE(FGame->Form->GameFlow()->Score(), 0);
+        QCOMPARE(LettersOnBoard(), 9);
+        QCOMPARE(StoredScore(), 3);
+        TSettings stored;
+        stored.Load();
+        QCOMPARE(stored.Name(), QStringLiteral("Bob"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QVBoxLayout>
 
 class TestTranslations : public QObject
@@ -86,6 +88,42 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TTranslations::Instance().SetInterfaceLanguage(language);
         QCOMPARE(TTranslations::Instance().Translate(key), text);
+    }
+
+    // Every text of the table exists in all three languages, with the same placeholders, and
+    // no translation is left in English by mistake.
+    void everyKeyInEveryLanguage()
+    {
+        const QHash<QString, QStringList> keys = TTranslations::Instance().Keys();
+        QCOMPARE(keys.size(), 3);
+        QSet<QString> all;
+        for (const QStringList &language : keys)
+            for (const QString &key : language)
+                all.insert(key);
+        QVERIFY(all.size() > 60);
+        TTranslations &translations = TTranslations::Instance();
+        static const QRegularExpression placeholder(QStringLiteral("%[0-9d]"));
+        for (const QString &key : all) {
+            QStringList placeholders;
+            for (const QString &language :
+                 {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ru")}) {
+                QVERIFY2(keys.value(language).contains(key), qPrintable(language + QStringLiteral(": ") + key));
+                translations.SetInterfaceLanguage(language);
+                QStringList found;
+                for (const QRegularExpressionMatch &match :
+                     placeholder.globalMatch(translations.Message(key)))
+                    found << match.captured();
+                found.sort();
+                placeholders << found.join(u',');
+            }
+            QCOMPARE(placeholders.at(1), placeholders.at(0));
+            QCOMPARE(placeholders.at(2), placeholders.at(0));
+        }
+        // A Russian text in Latin letters alone was not translated.
+        translations.SetInterfaceLanguage(QStringLiteral("ru"));
+        static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+        for (const QString &key : all)
+            QVERIFY2(translations.Message(key).contains(cyrillic), qPrintable(key));
     }
 
     void bestResultMessage_data()
