@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 void SetFont(QWidget *AWidget, int APixelSize, bool ABold)
@@ -59,6 +61,15 @@ QString SubmissionOutcome(const TRestResponse &AAnswer)
         .arg(reason);
 }
 
+// A font whose size is set in pixels, so that it can be made smaller step by step.
+QFont PixelFont(const QLabel &ALabel)
+{
+    QFont font = ALabel.font();
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    return font;
+}
+
 } // namespace
 
 THighscoresForm::THighscoresForm(QWidget *AOwner)
@@ -79,8 +90,8 @@ THighscoresForm::THighscoresForm(QWidget *AOwner)
     QPalette firebrick = FUi->MyTopScoreLbl->palette();
     firebrick.setColor(QPalette::WindowText, QColor(0xB2, 0x22, 0x22));
     FUi->MyTopScoreLbl->setPalette(firebrick);
-    for (QLabel *label : {FUi->Label3, FUi->Label1})
-        label->adjustSize();
+    for (QLabel *label : findChildren<QLabel *>())
+        FDesign.insert(label, {label->geometry(), label->font()});
     const QPixmap chart(QStringLiteral(":/pictures/chart.png"));
     FUi->Image1->setPixmap(chart);
     FUi->Image2->setPixmap(chart);
@@ -148,13 +159,14 @@ void THighscoresForm::ShowFooter(const QString &AText)
 {
     FUi->Label2->setText(AText);
     FUi->Label2->setToolTip(AText);
+    FitLabels();
 }
 
 void THighscoresForm::FormCreate()
 {
     RefreshWebTop();
     FUi->MyTopScoreLbl->setText(QString::number(Settings().Score()));
-    FUi->MyTopScoreLbl->adjustSize();
+    FitLabels();
     FUi->NameEdt->setText(Settings().Name());
     FUi->EmailEdt->setText(Settings().Email());
     FUi->PasswordEdt->setText(Settings().Password());
@@ -168,8 +180,68 @@ void THighscoresForm::RefreshWebTop()
 {
     FUi->WebTopNameLbl->setText(Settings().WebTopName());
     FUi->WebTopScoreLbl->setText(QString::number(Settings().WebTopScore()));
-    FUi->WebTopNameLbl->adjustSize();
-    FUi->WebTopScoreLbl->adjustSize();
+    FitLabels();
+}
+
+void THighscoresForm::showEvent(QShowEvent *AEvent)
+{
+    // The texts are in the interface language once the window is shown.
+    FitLabels();
+    QDialog::showEvent(AEvent);
+}
+
+void THighscoresForm::FitLabels()
+{
+    if (FDesign.isEmpty())
+        return;
+    const int editsLeft = FUi->NameEdt->x() - 8;
+    const int editsRight = FUi->NameEdt->geometry().right();
+    const int footerTop = FUi->Label2->y();
+    // Headings shrink to fit beside the edits; the service's values keep their size and are
+    // cut, as a name of forty wide letters must be.
+    FitLabel(*FUi->Label3, {editsLeft, FUi->WebTopNameLbl->y()}, true);
+    FitLabel(*FUi->WebTopNameLbl, {editsLeft, FUi->WebTopScoreLbl->y()}, false);
+    FitLabel(*FUi->WebTopScoreLbl, {editsLeft, FUi->Label1->y()}, false);
+    FitLabel(*FUi->Label1, {editsLeft, FUi->MyTopScoreLbl->y()}, true);
+    FitLabel(*FUi->MyTopScoreLbl, {editsLeft, footerTop}, false);
+    FitLabel(*FUi->Label4, {editsRight, FUi->NameEdt->y()}, true);
+    FitLabel(*FUi->Label5, {editsRight, FUi->EmailEdt->y()}, true);
+    FitLabel(*FUi->Label6, {editsRight, FUi->PasswordEdt->y()}, true);
+    FitLabel(*FUi->ServiceLbl, {editsRight - 160, footerTop}, true);
+    // The address field takes the rest of its line, beside its label.
+    const int serviceLeft = FUi->ServiceLbl->geometry().right() + 7;
+    FUi->ServiceEdt->setGeometry(serviceLeft, FUi->ServiceEdt->y(), editsRight + 1 - serviceLeft,
+                                 FUi->ServiceEdt->height());
+    FUi->ServiceLbl->move(FUi->ServiceLbl->x(),
+                          FUi->ServiceEdt->y() +
+                              (FUi->ServiceEdt->height() - FUi->ServiceLbl->height()) / 2);
+    // The footer keeps its line and its right edge; a long text gets a smaller font.
+    QFont footer = FDesign.value(FUi->Label2).second;
+    const int footerSize = footer.pixelSize();
+    for (int size = footerSize; size >= 8; --size) {
+        footer.setPixelSize(size);
+        if (QFontMetrics(footer).horizontalAdvance(FUi->Label2->text()) <= FUi->Label2->width())
+            break;
+    }
+    FUi->Label2->setFont(footer);
+}
+
+void THighscoresForm::FitLabel(QLabel &ALabel, const TRoom &ARoom, bool AShrink)
+{
+    const auto &[design, designFont] = FDesign.value(&ALabel);
+    ALabel.setFont(designFont);
+    QFont font = PixelFont(ALabel);
+    const int room = ARoom.Right + 1 - design.x();
+    const int smallest = font.pixelSize() * 2 / 3;
+    while (AShrink && font.pixelSize() > smallest &&
+           QFontMetrics(font).horizontalAdvance(ALabel.text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    ALabel.setFont(font);
+    const QFontMetrics metrics(font);
+    const int width = std::min(metrics.horizontalAdvance(ALabel.text()) + 1, room);
+    const int height = metrics.height();
+    // A label taller than the room above its field moves up rather than under the field.
+    ALabel.setGeometry(design.x(), std::min(design.y(), ARoom.Bottom - height), width, height);
 }
 
 void THighscoresForm::SyncBtnClick()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QRect>
 
 #include <memory>
 
+class QLabel;
 class TRestClient;
 
 namespace Ui {
@@ -37,15 +41,26 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // Where a label may reach: its right edge, and the top of what stands below it.
+    struct TRoom
+    {
+        int Right;
+        int Bottom;
+    };
+
     void Synchronize();
     void ShowFooter(const QString &AText);
     // Gives each label the room its text needs in the interface language, without moving the
     // edits and the button.
     void FitLabels();
+    void FitLabel(QLabel &ALabel, const TRoom &ARoom, bool AShrink);
 
     std::unique_ptr<Ui::HighscoresForm> FUi;
     std::unique_ptr<TRestClient> FClient;
     bool FSyncing = false;
+    // Each label's place and font as designed, which fitting starts from every time.
+    QHash<const QLabel *, std::pair<QRect, QFont>> FDesign;
 };

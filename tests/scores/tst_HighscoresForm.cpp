@@ -309,10 +309,6 @@ private Q_SLOTS:
         QVERIFY(Text(form, "Label2").contains(QStringLiteral("<b>no</b> <img src=x>")));
         for (const char *name : {"WebTopNameLbl", "WebTopScoreLbl", "MyTopScoreLbl", "Label2"})
             QCOMPARE(form.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
-        // A plain-text label is as wide as its characters; one that rendered the markup would
-        // lose the tags.
-        auto *name = form.findChild<QLabel *>(QStringLiteral("WebTopNameLbl"));
-        QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
     }
 
     // A password that its store could not give is not sent as empty and not overwritten; the
@@ -462,6 +458,55 @@ private Q_SLOTS:
         QCOMPARE(Text(form, "Label2"), Tr("The service did not take your score: %1. The top "
                                           "result is up to date.")
                                            .arg(reason));
+    }
+
+    // Every text has the room it needs in every interface language: no label runs under
+    // another control, and no text is cut.
+    void labelsFitInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "fr", "ru"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+
+    void labelsFitInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        TTranslations::Instance().SetInterfaceLanguage(language);
+        Settings().SetScore(123456);
+        THighscoresForm form(nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<QWidget *> controls;
+        for (QWidget *widget : form.findChildren<QWidget *>())
+            if (widget->isVisible() && widget->objectName() != QStringLiteral("Rectangle1") &&
+                !widget->objectName().startsWith(QStringLiteral("qt_")) &&
+                widget->parentWidget() == form.findChild<QWidget *>(QStringLiteral("Rectangle1")))
+                controls << widget;
+        QVERIFY(controls.size() >= 15);
+        for (QLabel *label : form.findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QString name = label->objectName();
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(name + QStringLiteral(": ") + label->text()));
+            QVERIFY2(metrics.height() <= label->height(), qPrintable(name));
+            QVERIFY2(form.rect().contains(label->geometry()), qPrintable(name));
+            for (QWidget *other : controls)
+                if (other != label)
+                    QVERIFY2(!label->geometry().intersects(other->geometry()),
+                             qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+        }
+        // The edits and the button stay where they were designed.
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("NameEdt"))->geometry(),
+                 QRect(424, 40, 322, 32));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("EmailEdt"))->geometry(),
+                 QRect(424, 116, 322, 32));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("PasswordEdt"))->geometry(),
+                 QRect(424, 188, 322, 32));
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("SyncBtn"))->geometry(),
+                 QRect(537, 237, 201, 65));
     }
 
     void nothingSavedOnClosing()
