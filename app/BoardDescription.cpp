@@ -35,8 +35,7 @@ QString BoardDescription(const TBoardController &ABoard, const TWordList &AWords
     QStringList words;
     for (const TFoundWord &word : AWords)
         words << word.Text;
-    lines << (words.isEmpty()
-                  ? Tr("No words found.")
-                  : Tr("Found words: %1.").arg(words.join(QStringLiteral(", "))));
+    lines << (words.isEmpty() ? Tr("No words found.")
+                              : Tr("Found words: %1.").arg(words.join(QStringLiteral(", "))));
     return lines.join(QLatin1Char('\n'));
 }

@@ -379,10 +379,8 @@ void TMainForm::DescribeControls()
     };
     describe(FUi->NewGameBtn, Tr("New game"),
              Tr("Starts a new game after asking for its language (Ctrl+N)."));
-    describe(FUi->UndoBtn, Tr("Undo"),
-             Tr("Takes back the last move (Ctrl+Z)."));
-    describe(FUi->Image2, Tr("High scores"),
-             Tr("Opens the high-score window (Ctrl+H)."));
+    describe(FUi->UndoBtn, Tr("Undo"), Tr("Takes back the last move (Ctrl+Z)."));
+    describe(FUi->Image2, Tr("High scores"), Tr("Opens the high-score window (Ctrl+H)."));
     describe(FUi->WordsBox, Tr("Found words"),
              Tr("The words found on the board, in alphabetical order."));
     describe(FUi->ClearBtn, Tr("Clear found words"),

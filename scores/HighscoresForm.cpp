@@ -57,8 +57,7 @@ QString SubmissionOutcome(const TRestResponse &AAnswer)
     QString reason = TranslatedReason(TRestClient::ErrorReason(AAnswer));
     if (reason.isEmpty())
         reason = AAnswer.StatusLine;
-    return Tr("The service did not take your score: %1. The top result is up to date.")
-        .arg(reason);
+    return Tr("The service did not take your score: %1. The top result is up to date.").arg(reason);
 }
 
 // A font whose size is set in pixels, so that it can be made smaller step by step.
@@ -272,8 +271,7 @@ void THighscoresForm::SyncBtnClick()
 void THighscoresForm::Synchronize()
 {
     // A password that could not be read stays stored until the player types one.
-    const bool passwordTyped =
-        !Settings().PasswordUnreadable() || FUi->PasswordEdt->isModified();
+    const bool passwordTyped = !Settings().PasswordUnreadable() || FUi->PasswordEdt->isModified();
     FClient->SetBaseUrl(ServiceBaseUrl(FUi->ServiceEdt->text()));
     const TRestClient::TParams params{
         {QStringLiteral("name"), FUi->NameEdt->text()},

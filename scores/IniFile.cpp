@@ -56,8 +56,7 @@ TIniFile TIniFile::Read(const QString &APath)
     if (!file.exists())
         return ini;
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(Tr("Cannot read the settings file \"%1\". %2")
-                        .arg(APath, file.errorString()));
+        throw Error(Tr("Cannot read the settings file \"%1\". %2").arg(APath, file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -173,6 +172,5 @@ void TIniFile::Write(const QString &APath) const
 {
     QSaveFile file(APath);
     if (!file.open(QIODevice::WriteOnly) || file.write(ToBytes()) < 0 || !file.commit())
-        throw Error(Tr("Cannot write the settings file \"%1\". %2")
-                        .arg(APath, file.errorString()));
+        throw Error(Tr("Cannot write the settings file \"%1\". %2").arg(APath, file.errorString()));
 }

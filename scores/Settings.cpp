@@ -37,8 +37,7 @@ TPasswordVault Vault()
 void MakeStoreFolder()
 {
     if (!QDir().mkpath(TSettings::StoreFolder()))
-        throw Error(
-            Tr("Cannot create the settings folder \"%1\".").arg(TSettings::StoreFolder()));
+        throw Error(Tr("Cannot create the settings folder \"%1\".").arg(TSettings::StoreFolder()));
 }
 
 // A file with lines that could not be read is copied aside whole before it is replaced by what
@@ -95,8 +94,8 @@ void TSettings::Load()
     FScore = ReadInt(store, user, QStringLiteral("score"), 0);
     FWebTopName = ReadString(store, top, QStringLiteral("name"), QStringLiteral("???"));
     FWebTopScore = ReadInt(store, top, QStringLiteral("score"), 0);
-    FServiceHost = ReadString(store, QStringLiteral("service"), QStringLiteral("host"), QString())
-                       .trimmed();
+    FServiceHost =
+        ReadString(store, QStringLiteral("service"), QStringLiteral("host"), QString()).trimmed();
 }
 
 QString TSettings::Save()

@@ -57,7 +57,8 @@ class TestCommands : public QObject
 
     static QStringList FilesKeptAside()
     {
-        return QDir(TSettings::StoreFolder()).entryList({QStringLiteral("Preferences.ini.damaged-*")});
+        return QDir(TSettings::StoreFolder())
+            .entryList({QStringLiteral("Preferences.ini.damaged-*")});
     }
 
     int LettersOnBoard() const

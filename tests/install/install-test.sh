@@ -14,7 +14,7 @@ app_dir="$prefix/libexec/tambrel"
 for file in "$app_dir/tambrel" "$app_dir/Resources/dictionary_EN.txt" "$app_dir/Resources/dictionary_FR.txt" \
     "$app_dir/Resources/dictionary_RU.txt" "$prefix/share/applications/com.ostrevan.Tambrel.desktop" \
     "$prefix/share/metainfo/com.ostrevan.Tambrel.metainfo.xml" \
-    "$prefix/share/icons/hicolor/48x48/apps/com.ostrevan.Tambrel.png"; do
+    "$prefix/share/icons/hicolor/48x48/apps/com.ostrevan.Tambrel.png" "$prefix/bin/tambrel-scores"; do
     [ -e "$file" ] || { echo "missing from the installed tree: $file"; exit 1; }
 done
 [ "$(readlink -f "$prefix/bin/tambrel")" = "$(readlink -f "$app_dir/tambrel")" ] || { echo "bin/tambrel does not lead to the program"; exit 1; }
@@ -44,4 +44,18 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 kill "$pid"
 wait "$pid" 2>/dev/null || true
+
+# The installed service answers on a free loopback port.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$prefix/bin/tambrel-scores" --address 127.0.0.1 --port "$port" --database "$work/scores.sqlite" >"$work/service.log" 2>&1 &
+service=$!
+answered=
+for _ in $(seq 50); do
+    if python3 -c "import urllib.request,sys; urllib.request.urlopen('http://127.0.0.1:$port/tambrel/rest/top', timeout=2)" 2>/dev/null; then
+        answered=yes; break
+    fi
+    sleep 0.2
+done
+kill "$service"; wait "$service" 2>/dev/null || true
+[ -n "$answered" ] || { cat "$work/service.log"; echo "the installed service did not answer"; exit 1; }
 echo "installed tree: ok"

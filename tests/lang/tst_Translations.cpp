@@ -107,7 +107,8 @@ private Q_SLOTS:
             QStringList placeholders;
             for (const QString &language :
                  {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ru")}) {
-                QVERIFY2(keys.value(language).contains(key), qPrintable(language + QStringLiteral(": ") + key));
+                QVERIFY2(keys.value(language).contains(key),
+                         qPrintable(language + QStringLiteral(": ") + key));
                 translations.SetInterfaceLanguage(language);
                 QStringList found;
                 for (const QRegularExpressionMatch &match :

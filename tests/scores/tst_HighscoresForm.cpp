@@ -381,8 +381,9 @@ private Q_SLOTS:
         form.show();
         Synchronize(form);
         QCOMPARE(FAnswerer->MessageBoxes().size(), 1);
-        QVERIFY2(FAnswerer->MessageBoxes().first().contains(QStringLiteral("could not be read in full")),
-                 qPrintable(FAnswerer->MessageBoxes().first()));
+        QVERIFY2(
+            FAnswerer->MessageBoxes().first().contains(QStringLiteral("could not be read in full")),
+            qPrintable(FAnswerer->MessageBoxes().first()));
         QCOMPARE(Text(form, "WebTopNameLbl"), QStringLiteral("Top"));
         QCOMPARE(Text(form, "WebTopScoreLbl"), QStringLiteral("99"));
         QVERIFY2(Text(form, "Label2").contains(QStringLiteral("Your best score was sent")),

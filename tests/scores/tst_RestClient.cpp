@@ -194,9 +194,9 @@ private Q_SLOTS:
         client.SetTimeout(std::chrono::milliseconds(timeout));
         TRestResponse response;
         const QString error = ErrorOf([&] {
-            response = client.Get(QStringLiteral("add"),
-                                  {{QStringLiteral("name"), QStringLiteral("Ann")},
-                                   {QStringLiteral("password"), password}});
+            response =
+                client.Get(QStringLiteral("add"), {{QStringLiteral("name"), QStringLiteral("Ann")},
+                                                   {QStringLiteral("password"), password}});
         });
         QVERIFY2(!error.contains(QStringLiteral("Zq9")), qPrintable(error));
         QVERIFY(!TRestClient::ErrorReason(response).contains(QStringLiteral("Zq9")));
@@ -319,10 +319,10 @@ private Q_SLOTS:
         QTest::newRow("escaped names and commas in strings")
             << QByteArray("{\"na\\\"me\":\"x,}\",\"n\\u0061me\":\"Esc\",\"name\":\"Plain\"}")
             << QStringLiteral("Esc") << QStringLiteral("no error");
-        QTest::newRow("invalid JSON") << QByteArray("{\"name\":") << QString()
-                                      << QStringLiteral("no error");
-        QTest::newRow("two values") << QByteArray("1, 2") << QString()
-                                    << QStringLiteral("no error");
+        QTest::newRow("invalid JSON")
+            << QByteArray("{\"name\":") << QString() << QStringLiteral("no error");
+        QTest::newRow("two values")
+            << QByteArray("1, 2") << QString() << QStringLiteral("no error");
         QTest::newRow("empty") << QByteArray() << QString() << QStringLiteral("no error");
     }
 
