@@ -251,15 +251,20 @@ void THighscoresForm::SyncBtnClick()
     FSyncing = true;
     FUi->SyncBtn->setEnabled(false);
     ShowFooter(Tr("Synchronizing..."));
+    // Disabling the button passes the focus on; it comes back once the button is enabled.
+    const bool buttonFocused = FUi->SyncBtn->hasFocus();
     struct TDone
     {
         THighscoresForm &Form;
+        bool Refocus;
         ~TDone()
         {
             Form.FSyncing = false;
             Form.FUi->SyncBtn->setEnabled(true);
+            if (Refocus)
+                Form.FUi->SyncBtn->setFocus();
         }
-    } done{*this};
+    } done{*this, buttonFocused};
     try {
         Synchronize();
     } catch (const Error &) {
