@@ -247,12 +247,12 @@ void THighscoresForm::SyncBtnClick()
 {
     if (FSyncing)
         return;
+    // Disabling the button passes the focus on; it comes back once the button is enabled.
+    const bool buttonFocused = FUi->SyncBtn->hasFocus();
     // No second synchronisation and no closing while this one runs.
     FSyncing = true;
     FUi->SyncBtn->setEnabled(false);
     ShowFooter(Tr("Synchronizing..."));
-    // Disabling the button passes the focus on; it comes back once the button is enabled.
-    const bool buttonFocused = FUi->SyncBtn->hasFocus();
     struct TDone
     {
         THighscoresForm &Form;

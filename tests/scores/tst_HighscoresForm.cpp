@@ -203,8 +203,13 @@ private Q_SLOTS:
 
         THighscoresForm form(nullptr);
         form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         Type(form, "NameEdt", QStringLiteral("Player1"));
+        form.findChild<QPushButton *>(QStringLiteral("SyncBtn"))->setFocus();
         Synchronize(form);
+        // The button that was pressed keeps the focus, for the next press of Space.
+        QCOMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("SyncBtn")));
         QCOMPARE(server.RequestLines(),
                  (QList<QByteArray>{
                      "GET /tambrel/rest/add?name=Player1&email=&password=&score=120 HTTP/1.1",
