@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "core/Error.h"
 #include "lang/Translations.h"
+#include "scores/HighscoreSync.h"
 #include "scores/RestClient.h"
 #include "scores/Settings.h"
 #include "ui_HighscoresForm.h"
@@ -20,44 +21,6 @@ void SetFont(QWidget *AWidget, int APixelSize, bool ABold)
     font.setPixelSize(APixelSize);
     font.setBold(ABold);
     AWidget->setFont(font);
-}
-
-// The reasons the service gives, in the player's language; any other reason is shown as it
-// came.
-QString TranslatedReason(const QString &AReason)
-{
-    static const char *const Known[] = {
-        "wrong password for this name",
-        "name is required",
-        "password is required",
-        "score is required",
-        "name contains a control character",
-        "name must not begin or end with a space",
-        "password contains a control character",
-        "e-mail contains a control character",
-        "too many submissions from this address; try later",
-        "too many wrong passwords for this name; try later",
-        "too many submissions under way; try later",
-        "server busy; try later",
-        "database unavailable",
-        "not found",
-    };
-    for (const char *known : Known)
-        if (AReason == QLatin1String(known))
-            return Tr(known);
-    return AReason;
-}
-
-// One line on how the service took the submission, whose answer the synchronisation itself
-// does not look at.
-QString SubmissionOutcome(const TRestResponse &AAnswer)
-{
-    if (AAnswer.Status >= 200 && AAnswer.Status < 300)
-        return Tr("Your best score was sent and the top result is up to date.");
-    QString reason = TranslatedReason(TRestClient::ErrorReason(AAnswer));
-    if (reason.isEmpty())
-        reason = AAnswer.StatusLine;
-    return Tr("The service did not take your score: %1. The top result is up to date.").arg(reason);
 }
 
 // A font whose size is set in pixels, so that it can be made smaller step by step.
@@ -275,38 +238,20 @@ void THighscoresForm::SyncBtnClick()
 
 void THighscoresForm::Synchronize()
 {
-    // A password that could not be read stays stored until the player types one.
-    const bool passwordTyped = !Settings().PasswordUnreadable() || FUi->PasswordEdt->isModified();
     FClient->SetBaseUrl(ServiceBaseUrl(FUi->ServiceEdt->text()));
-    const TRestClient::TParams params{
-        {QStringLiteral("name"), FUi->NameEdt->text()},
-        {QStringLiteral("email"), FUi->EmailEdt->text()},
-        {QStringLiteral("password"), FUi->PasswordEdt->text()},
-        {QStringLiteral("score"), QString::number(Settings().Score())}};
-    const TRestResponse submission = FClient->Get(QStringLiteral("add"), params);
-    const TRestResponse top = FClient->Get(QStringLiteral("top"));
-    const QString name = TRestClient::ReadValue(top, QStringLiteral("name"));
-    const QString value = TRestClient::ReadValue(top, QStringLiteral("value"));
-
-    Settings().SetName(FUi->NameEdt->text());
-    Settings().SetEmail(FUi->EmailEdt->text());
-    if (passwordTyped)
-        Settings().SetPassword(FUi->PasswordEdt->text());
-    Settings().SetServiceHost(FUi->ServiceEdt->text().trimmed());
-    Settings().SetWebTopName(name);
-    bool ok = false;
-    const int score = value.toInt(&ok);
-    Settings().SetWebTopScore(ok ? score : 0);
-    const QString notice = Settings().Save();
+    THighscoreSync::TEntries entries;
+    entries.Name = FUi->NameEdt->text();
+    entries.Email = FUi->EmailEdt->text();
+    entries.Password = FUi->PasswordEdt->text();
+    // A password that could not be read stays stored until the player types one.
+    entries.PasswordTyped = !Settings().PasswordUnreadable() || FUi->PasswordEdt->isModified();
+    entries.ServiceHost = FUi->ServiceEdt->text();
+    const THighscoreSync::TOutcome outcome = THighscoreSync(*FClient).Run(entries);
     RefreshWebTop();
-    QString outcome = SubmissionOutcome(submission);
-    if (Settings().PasswordUnreadable())
-        outcome += QLatin1Char(' ') + Tr("Your password could not be read from its store; type "
-                                         "it again to synchronize.");
-    ShowFooter(outcome);
+    ShowFooter(outcome.Footer);
     // Everything was stored; the player still learns that the file had to be repaired.
-    if (!notice.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), notice, QMessageBox::Ok, this);
+    if (!outcome.Notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), outcome.Notice, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

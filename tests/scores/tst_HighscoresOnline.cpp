@@ -1,3 +1,5 @@
+#include "lang/Translations.h"
+#include "scores/HighscoreSync.h"
 #include "scores/HighscoresForm.h"
 #include "scores/IniFile.h"
 #include "scores/Settings.h"
@@ -92,6 +94,49 @@ private Q_SLOTS:
              {QStringLiteral("first secret"), QStringLiteral("first%20secret"),
               QStringLiteral("guess"), QStringLiteral("example.org"), QStringLiteral("password=")})
             QVERIFY2(!log.contains(secret), qPrintable(secret));
+    }
+
+    // The exchange alone, as a player's first tries meet the real service: every refusal
+    // completes the synchronisation and is told in the player's language.
+    void exchangeWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("empty password")
+            << QStringLiteral("en") << QStringLiteral("Newcomer") << QString()
+            << QStringLiteral("The service did not take your score: password is required.");
+        QTest::newRow("empty password, Russian")
+            << QStringLiteral("ru") << QStringLiteral("Newcomer") << QString()
+            << QStringLiteral("Сервер не принял ваш результат: нужно указать пароль.");
+        QTest::newRow("empty name, French")
+            << QStringLiteral("fr") << QString() << QStringLiteral("pw")
+            << QStringLiteral("Le service n'a pas accepté votre score : le nom est obligatoire.");
+        QTest::newRow("first submission registers")
+            << QStringLiteral("en") << QStringLiteral("Clara") << QStringLiteral("pw")
+            << QStringLiteral("Your best score was sent");
+    }
+
+    void exchangeWithoutAWindow()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, footer);
+        TTranslations::Instance().SetInterfaceLanguage(language);
+        Settings().SetScore(50);
+        TRestClient client(THighscoresForm::ServiceBaseUrl());
+        THighscoreSync::TEntries entries;
+        entries.Name = name;
+        entries.Password = password;
+        entries.ServiceHost = Settings().ServiceHost();
+        const THighscoreSync::TOutcome outcome = THighscoreSync(client).Run(entries);
+        TTranslations::Instance().SetInterfaceLanguage(QStringLiteral("en"));
+        QVERIFY2(outcome.Footer.startsWith(footer), qPrintable(outcome.Footer));
+        QCOMPARE(outcome.Notice, QString());
+        QCOMPARE(Settings().Name(), name);
+        QVERIFY(!Settings().WebTopName().isEmpty());
     }
 };
 
