@@ -82,6 +82,9 @@ QString TSettings::StoreFileName()
 
 void TSettings::Load()
 {
+    // Until the password is read, a save must not write over the stored one: a file that
+    // cannot be read now may be readable again at the save.
+    FPasswordUnreadable = true;
     QDir().mkpath(StoreFolder());
     const TIniFile store = TIniFile::Read(StoreFileName());
     const QString user = QStringLiteral("user");

@@ -338,6 +338,30 @@ private Q_SLOTS:
         QVERIFY(!again.PasswordUnreadable());
     }
 
+    // A load that fails leaves the stored password alone at a later save, when the file can
+    // be read again.
+    void failedLoadKeepsThePassword()
+    {
+        TSettings settings;
+        settings.SetName(QStringLiteral("Anna"));
+        settings.SetPassword(QStringLiteral("kept"));
+        settings.Save();
+        const QString file = TSettings::StoreFileName();
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        QVERIFY(QDir().mkdir(file)); // exists, and cannot be read as a file
+        TSettings loaded;
+        QVERIFY(ErrorOf([&] { loaded.Load(); }).startsWith(QStringLiteral("Cannot read")));
+        QVERIFY(loaded.PasswordUnreadable());
+        QVERIFY(QDir().rmdir(file));
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        loaded.SetScore(9);
+        loaded.Save();
+        TSettings again;
+        again.Load();
+        QCOMPARE(again.Password(), QStringLiteral("kept"));
+        QCOMPARE(again.Score(), 9);
+    }
+
     void theOneSettingsObject()
     {
         QCOMPARE(&Settings(), &Settings());
