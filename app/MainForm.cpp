@@ -117,10 +117,7 @@ void TMainForm::FormCreate()
     TTranslations::Instance().SetInterfaceLanguage(TTranslations::SystemLanguageName());
     TTranslationFilter::Install();
     TApplication::Guarded([] { Settings().Load(); });
-    FBoard.reset();
-    FDictionary.reset();
-    FWordFinder.reset();
-    FGameFlow.reset();
+    FGame.reset();
 }
 
 void TMainForm::showEvent(QShowEvent *AEvent)
@@ -136,15 +133,12 @@ void TMainForm::showEvent(QShowEvent *AEvent)
 
 void TMainForm::FormShow()
 {
-    FDictionary = std::make_unique<TDictionary>();
     FBoardBoxWidth = static_cast<float>(FUi->BoardBox->height()) * ColCount / RowCount;
     FUi->BoardBox->resize(static_cast<int>(std::ceil(FBoardBoxWidth)), FUi->BoardBox->height());
     const float scale = static_cast<float>(devicePixelRatioF());
-    FBoard = std::make_unique<TBoardController>(ColCount, RowCount, GetBoardRect(), scale);
-    FWordFinder = std::make_unique<TWordFinder>(*FBoard, *FDictionary);
-    FGameFlow = std::make_unique<TGameFlow>(*FWordFinder, *FBoard, *FDictionary);
-    FGameFlow->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
-    FGameFlow->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
+    FGame = std::make_unique<TGame>(GetBoardRect(), scale);
+    FGame->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
+    FGame->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
     PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
     FUi->BoardBox->setFocus();
     // The first game starts once the window stands on the screen: its language dialog is
@@ -172,17 +166,15 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
 
 void TMainForm::FormDestroy()
 {
-    FGameFlow.reset();
-    FWordFinder.reset();
-    FDictionary.reset();
-    FBoard.reset();
+    // The game flow goes first, then the word finder, the dictionary and the board.
+    FGame.reset();
 }
 
 void TMainForm::CheckBestResult()
 {
-    if (!FGameFlow || FGameFlow->Score() <= Settings().Score())
+    if (!FGame || FGame->GameFlow().Score() <= Settings().Score())
         return;
-    const int score = FGameFlow->Score();
+    const int score = FGame->GameFlow().Score();
     QMessageBox::information(this, windowTitle(),
                              TTranslations::Instance().BestResultMessage(score), QMessageBox::Ok);
     Settings().SetScore(score);
@@ -207,7 +199,7 @@ void TMainForm::ClearBtnClick()
 
 void TMainForm::ClearFoundWords()
 {
-    FGameFlow->ClearWords();
+    FGame->GameFlow().ClearWords();
     FUi->WordsBox->clear();
     FUi->ClearBtn->graphicsEffect()->setEnabled(false);
 }
@@ -233,11 +225,11 @@ void TMainForm::UndoShortcut()
 
 void TMainForm::UndoLastMove()
 {
-    if (!ControlsEnabled() || !FGameFlow->CanUndo())
+    if (!ControlsEnabled() || !FGame->GameFlow().CanUndo())
         return;
     {
         TControlsDisabled disabled(FCtrlDisableCounter);
-        FGameFlow->Undo();
+        FGame->GameFlow().Undo();
     }
     ShowCurrentWords();
     FUi->BoardBox->update();
@@ -256,12 +248,8 @@ void TMainForm::SelectLanguageAndStart()
 
 void TMainForm::StartGame(const QString &ALang)
 {
-    // A later load into a copy keeps what a load carries over, and a failed load leaves the
-    // game on the board with the word list it had.
-    TDictionary loaded(*FDictionary);
-    loaded.LoadFromFile(DictionaryFileName(ALang));
-    *FDictionary = loaded;
-    FGameFlow->NewGame();
+    // A failed load leaves the game on the board with the word list it had.
+    FGame->Start(DictionaryFileName(ALang));
     ShowCurrentWords();
     ShowScore();
     FUi->UndoBtn->setEnabled(false);
@@ -300,7 +288,7 @@ void TMainForm::ShowCurrentWords()
 {
     QListWidget *words = FUi->WordsBox;
     words->clear();
-    for (const TFoundWord &word : FGameFlow->CurrentWords()) {
+    for (const TFoundWord &word : FGame->GameFlow().CurrentWords()) {
         auto *item = new QListWidgetItem(word.Text, words);
         item->setSizeHint(QSize(0, 25));
     }
@@ -309,7 +297,7 @@ void TMainForm::ShowCurrentWords()
 
 void TMainForm::ShowScore()
 {
-    FUi->ScoreLbl->setText(ScoreText(FGameFlow->Score()));
+    FUi->ScoreLbl->setText(ScoreText(FGame->GameFlow().Score()));
 }
 
 QString TMainForm::ScoreText(int AScore)
@@ -330,18 +318,16 @@ QRectF TMainForm::BoardBoxGeometry() const
 
 void TMainForm::BoardBoxPaint(QPainter &ACanvas)
 {
-    if (!FBoard)
+    if (!FGame)
         return;
-    FBoard->Draw(ACanvas);
+    FGame->Board().Draw(ACanvas);
     if (FUi->BoardBox->hasFocus())
-        FKeyboard.DrawFocusFrame(ACanvas, *FBoard);
+        FKeyboard.DrawFocusFrame(ACanvas, FGame->Board());
     // Every change of the board is painted, so the spoken board follows it here.
-    if (FGameFlow) {
-        const QString description =
-            BoardDescription(*FBoard, FGameFlow->CurrentWords(), FKeyboard.FocusCell());
-        if (FUi->BoardBox->accessibleDescription() != description)
-            FUi->BoardBox->setAccessibleDescription(description);
-    }
+    const QString description =
+        BoardDescription(FGame->Board(), FGame->GameFlow().CurrentWords(), FKeyboard.FocusCell());
+    if (FUi->BoardBox->accessibleDescription() != description)
+        FUi->BoardBox->setAccessibleDescription(description);
 }
 
 void TMainForm::CreateShortcuts()
@@ -410,8 +396,8 @@ bool TMainForm::BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers)
         ClickCell(FKeyboard.FocusCell());
         return true;
     case TBoardKeyboard::TAction::Cancel:
-        if (ControlsEnabled() && FBoard)
-            FBoard->ClearSelection();
+        if (ControlsEnabled() && FGame)
+            FGame->Board().ClearSelection();
         FUi->BoardBox->update();
         return true;
     case TBoardKeyboard::TAction::None:
@@ -428,8 +414,9 @@ void TMainForm::BoardBoxMouseUp(QPointF APos)
     }
     FViewState = vsStable;
     QPoint cell(-1, -1);
-    if (FBoard) {
-        cell = FBoard->CursorToCell(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
+    if (FGame) {
+        cell =
+            FGame->Board().CursorToCell(static_cast<float>(APos.x()), static_cast<float>(APos.y()));
         // A release left of or above the paint box would truncate onto the first column or row.
         if (APos.x() < 0 || APos.y() < 0)
             cell = QPoint(-1, -1);
@@ -439,18 +426,18 @@ void TMainForm::BoardBoxMouseUp(QPointF APos)
 
 void TMainForm::ClickCell(const QPoint &ACell)
 {
+    if (!FGame)
+        return;
     const bool onBoard =
         ACell.x() >= 0 && ACell.x() < ColCount && ACell.y() >= 0 && ACell.y() < RowCount;
-    if (ControlsEnabled() && FBoard && onBoard) {
+    if (ControlsEnabled() && onBoard) {
         FKeyboard.SetFocusCell(ACell);
-        if (!FBoard->SetSelection(ACell) && FBoard->CanMove(ACell)) {
-            TControlsDisabled disabled(FCtrlDisableCounter);
-            FGameFlow->MoveTo(ACell);
+        // A move plays with the window's commands held back, and shows its words after.
+        TControlsDisabled disabled(FCtrlDisableCounter);
+        if (FGame->Click(ACell) == TGame::TClick::Moved)
             ShowCurrentWords();
-        }
     }
-    if (FGameFlow)
-        FUi->UndoBtn->setEnabled(FGameFlow->CanUndo());
+    FUi->UndoBtn->setEnabled(FGame->GameFlow().CanUndo());
     FUi->BoardBox->update();
 }
 

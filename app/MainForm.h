@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BoardKeyboard.h"
+#include "game/Game.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -9,10 +10,6 @@
 #include <memory>
 
 class QPainter;
-class TBoardController;
-class TDictionary;
-class TGameFlow;
-class TWordFinder;
 
 namespace Ui {
 class MainForm;
@@ -28,8 +25,8 @@ public:
     // The drag that slides the panel and the board sideways on a narrow window.
     enum TViewState { vsStable, vsReadyToMove, vsMoving };
 
-    static constexpr int ColCount = 12;
-    static constexpr int RowCount = 8;
+    static constexpr int ColCount = TGame::ColCount;
+    static constexpr int RowCount = TGame::RowCount;
     static constexpr float InfoLayoutWidth = 175;
     // Sideways movement beyond this many units turns a press into a drag.
     static constexpr float DragThreshold = 10;
@@ -37,9 +34,11 @@ public:
     explicit TMainForm(QWidget *AParent = nullptr);
     ~TMainForm() override;
 
-    TBoardController *Board() const { return FBoard.get(); }
-    TGameFlow *GameFlow() const { return FGameFlow.get(); }
-    const TDictionary *Dictionary() const { return FDictionary.get(); }
+    // The game, from the window's first showing on; null before.
+    TGame *Game() const { return FGame.get(); }
+    TBoardController *Board() const { return FGame ? &FGame->Board() : nullptr; }
+    TGameFlow *GameFlow() const { return FGame ? &FGame->GameFlow() : nullptr; }
+    const TDictionary *Dictionary() const { return FGame ? &FGame->Dictionary() : nullptr; }
     TViewState ViewState() const { return FViewState; }
     bool ControlsEnabled() const { return FCtrlDisableCounter == 0; }
     // Positions in the window's logical units, which may fall between pixels; the widgets stand
@@ -98,10 +97,8 @@ private:
 
     std::unique_ptr<Ui::MainForm> FUi;
     int FCtrlDisableCounter = 0;
-    std::unique_ptr<TBoardController> FBoard;
-    std::unique_ptr<TDictionary> FDictionary;
-    std::unique_ptr<TWordFinder> FWordFinder;
-    std::unique_ptr<TGameFlow> FGameFlow;
+    // The dictionary, the board, the word finder and the game flow, for the whole run.
+    std::unique_ptr<TGame> FGame;
     TViewState FViewState = vsStable;
     QPointF FViewMoveFromPt;
     float FInfoLayoutX = 0;

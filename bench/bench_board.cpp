@@ -1,6 +1,7 @@
 #include "bench/AllocationCounter.h"
 #include "board/BoardController.h"
 #include "core/Random.h"
+#include "game/Game.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,8 @@ struct TestBoard
 
 TestBoard MakeBoard(Layout ALayout)
 {
-    auto board = std::make_unique<TBoardController>(12, 8, QRectF(0, 0, 600, 400), 1.0f);
+    auto board = std::make_unique<TBoardController>(TGame::ColCount, TGame::RowCount,
+                                                    TGame::DefaultBoardRect, 1.0f);
     switch (ALayout) {
     case Layout::Empty:
         board->SetLetter(0, 0, QLatin1Char('S'));

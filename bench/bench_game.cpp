@@ -1,7 +1,6 @@
 #include "board/BoardController.h"
 #include "core/Random.h"
-#include "game/GameFlow.h"
-#include "words/Dictionary.h"
+#include "game/Game.h"
 #include "words/WordFinder.h"
 
 #include <QLocale>
@@ -23,47 +22,45 @@ const Language Languages[] = {
     {"RU", QLocale(QLocale::Russian, QLocale::Russia)},
 };
 
-// A whole game set up as the window sets it up, playing without the pause between steps.
+// A whole game driven as the window drives it, playing without the pause between steps.
 struct Game
 {
     explicit Game(const Language &ALanguage)
     {
         QLocale::setDefault(ALanguage.Locale);
-        dictionary.LoadFromFile(QStringLiteral(TAMBREL_WORDS_DIR "/dictionary_%1.txt")
-                                    .arg(QLatin1String(ALanguage.Code)));
-        flow.SetStepPause(std::chrono::milliseconds(0));
-        flow.SetOnGameEnd([this](QObject *) { ended = true; });
+        game.GameFlow().SetStepPause(std::chrono::milliseconds(0));
+        game.SetOnGameEnd([this](QObject *) { ended = true; });
         SeedRandom(11);
-        flow.NewGame();
+        game.Start(QStringLiteral(TAMBREL_WORDS_DIR "/dictionary_%1.txt")
+                       .arg(QLatin1String(ALanguage.Code)));
     }
 
-    // Selects a random letter and moves it to a random reachable cell; clears the words now
-    // and then, as a player would, and starts a new game when one ends.
+    // Clicks a random letter and then a random cell it can reach; clears the words now and
+    // then, as a player would. A game that ends starts again on the same word list, without
+    // loading it again, so that only moves are measured.
     void PlayOneMove()
     {
         for (;;) {
-            const QPoint letter(RandomIndex(12), RandomIndex(8));
-            if (!board.SetSelection(letter))
+            const QPoint letter(RandomIndex(TGame::ColCount), RandomIndex(TGame::RowCount));
+            if (game.Board().IsCellEmpty(letter.x(), letter.y()) ||
+                game.Click(letter) != TGame::TClick::Selected)
                 continue;
-            const QList<QPoint> &empty = flow.EmptyCells().Items();
+            const QList<QPoint> &empty = game.GameFlow().EmptyCells().Items();
             const QPoint target = empty[RandomIndex(int(empty.size()))];
-            if (!board.CanMove(target))
+            if (!game.Board().CanMove(target))
                 continue;
-            flow.MoveTo(target);
-            if (!flow.CurrentWords().isEmpty() && RandomIndex(4) == 0)
-                flow.ClearWords();
+            game.Click(target);
+            if (!game.GameFlow().CurrentWords().isEmpty() && RandomIndex(4) == 0)
+                game.GameFlow().ClearWords();
             if (ended) {
                 ended = false;
-                flow.NewGame();
+                game.GameFlow().NewGame();
             }
             return;
         }
     }
 
-    TDictionary dictionary;
-    TBoardController board{12, 8, QRectF(0, 0, 600, 400), 1.0f};
-    TWordFinder finder{board, dictionary};
-    TGameFlow flow{finder, board, dictionary};
+    TGame game;
     bool ended = false;
 };
 
@@ -74,7 +71,7 @@ void MoveBenchmark(benchmark::State &AState, bool AFullRescan)
     for (auto _ : AState) {
         // A full rescan shows what telling the finder the changed cells saves.
         if (AFullRescan)
-            game.finder.Invalidate();
+            game.game.WordFinder().Invalidate();
         game.PlayOneMove();
     }
     AState.SetItemsProcessed(AState.iterations());

@@ -1,6 +1,7 @@
 #include "game/GameFlow.h"
 
 #include "core/Random.h"
+#include "game/Game.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr int OpeningLetters = 9;
-constexpr int LettersPerMove = 3;
+constexpr int OpeningLetters = TGame::OpeningLetters;
+constexpr int LettersPerMove = TGame::LettersPerMove;
 // A drawn letter that already stands on the board is drawn again this often, so the board
 // tends towards more different letters.
 constexpr double RedrawChance = 0.3;

@@ -68,7 +68,7 @@ class TestGameFlow : public QObject
 
     // A board, a dictionary loaded from a real word file, a finder and a game flow that plays
     // without pauses, started from the letters of a picture.
-    struct TGame
+    struct TFlowGame
     {
         std::unique_ptr<Board> board;
         std::unique_ptr<TDictionary> dictionary;
@@ -85,7 +85,7 @@ class TestGameFlow : public QObject
         }
     };
 
-    std::unique_ptr<TGame> Game(const QStringList &APicture, const QStringList &AWords)
+    std::unique_ptr<TFlowGame> Game(const QStringList &APicture, const QStringList &AWords)
     {
         const QString path = FDir.filePath(QStringLiteral("words.txt"));
         QFile file(path);
@@ -94,21 +94,21 @@ class TestGameFlow : public QObject
         file.write(AWords.join(QLatin1Char('\n')).toUtf8());
         file.close();
 
-        auto game = std::make_unique<TGame>();
+        auto game = std::make_unique<TFlowGame>();
         game->board = BoardPicture::Make(APicture);
         game->dictionary = std::make_unique<TDictionary>();
         game->dictionary->LoadFromFile(path);
         game->finder = std::make_unique<TWordFinder>(*game->board, *game->dictionary);
         game->flow = std::make_unique<TGameFlow>(*game->finder, *game->board, *game->dictionary);
         game->flow->SetStepPause(std::chrono::milliseconds(0));
-        TGame *g = game.get();
+        TFlowGame *g = game.get();
         game->flow->SetOnRepaint([g](QObject *) { ++g->repaints; });
         game->flow->SetOnGameEnd([g](QObject *) { ++g->gameEnds; });
         game->flow->StartFromBoard();
         return game;
     }
 
-    static void Move(TGame &AGame, const QPoint &AFrom, const QPoint &ATo)
+    static void Move(TFlowGame &AGame, const QPoint &AFrom, const QPoint &ATo)
     {
         QVERIFY(AGame.board->SetSelection(AFrom));
         QVERIFY(!AGame.board->SetSelection(ATo));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         picture[0][0] = QLatin1Char('m');
         auto game = Game(picture, {NoWords});
         QList<QPoint> travelled;
-        TGame *g = game.get();
+        TFlowGame *g = game.get();
         game->flow->SetOnRepaint([&travelled, g](QObject *ASender) {
             QCOMPARE(ASender, nullptr);
             travelled << g->board->Selection();

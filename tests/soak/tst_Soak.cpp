@@ -1,6 +1,7 @@
 #include "board/BoardController.h"
 #include "core/Error.h"
 #include "core/Random.h"
+#include "game/Game.h"
 #include "game/GameFlow.h"
 #include "tests/common/BoardPicture.h"
 #include "tests/common/TestMain.h"
@@ -29,10 +30,10 @@ using Board = TBoardController;
 
 namespace {
 
-constexpr int ColCount = 12;
-constexpr int RowCount = 8;
-constexpr int OpeningLetters = 9;
-constexpr int LettersPerMove = 3;
+constexpr int ColCount = TGame::ColCount;
+constexpr int RowCount = TGame::RowCount;
+constexpr int OpeningLetters = TGame::OpeningLetters;
+constexpr int LettersPerMove = TGame::LettersPerMove;
 // A game that neither ends nor is abandoned by then is abandoned: clearing often enough can
 // keep a board open for ever.
 constexpr int MaxOperationsPerGame = 1500;
@@ -140,8 +141,8 @@ struct TCounters
     }
 };
 
-// One word list played game after game: the board, dictionary, finder and flow the window
-// builds, and the checks. A check returns what is wrong, or nothing.
+// One word list played game after game through the game object the window drives, and the
+// checks. A check returns what is wrong, or nothing.
 class TSoakGame
 {
 public:
@@ -149,17 +150,13 @@ public:
         : FWordFile(AWordFile)
         , FRandom(ASeed)
     {
-        FDictionary.LoadFromFile(FWordFile);
-        for (const QString &word : FDictionary.Words())
+        SeedRandom(ASeed ^ 0x5eed5eedu);
+        FGame.Start(FWordFile);
+        for (const QString &word : FGame.Dictionary().Words())
             for (const QChar letter : word)
                 FAlphabet.insert(letter);
-        SeedRandom(ASeed ^ 0x5eed5eedu);
-        FBoard = std::make_unique<Board>(ColCount, RowCount,
-                                         QRectF(0, 0, 40.0 * ColCount, 40.0 * RowCount), 1.0f);
-        FFinder = std::make_unique<TWordFinder>(*FBoard, FDictionary);
-        FFlow = std::make_unique<TGameFlow>(*FFinder, *FBoard, FDictionary);
         FFlow->SetStepPause(std::chrono::milliseconds(0));
-        FFlow->SetOnGameEnd([this](QObject *) { GameEnded(); });
+        FGame.SetOnGameEnd([this](QObject *) { GameEnded(); });
     }
 
     const TCounters &Counters() const { return FCounters; }
@@ -181,7 +178,8 @@ public:
         // Some games clear their words often, some rarely, some never and fill up fast.
         static constexpr int ClearChances[] = {0, 2, 6, 12};
         FClearChance = ClearChances[FRandom.bounded(int(std::size(ClearChances)))];
-        FFlow->NewGame();
+        // As the window starts every game: the word list loaded again, then nine letters.
+        FGame.Start(FWordFile);
         return CheckNewGame();
     }
 
@@ -217,8 +215,7 @@ public:
     }
 
 private:
-    // What the window does when the game ends: it loads the word list again, into a copy that
-    // it keeps only when the load works, and starts a new game.
+    // What the window does when the game ends: it starts the next game.
     void GameEnded()
     {
         ++FCounters.Ended;
@@ -232,9 +229,6 @@ private:
             FEndProblem = QStringLiteral("the game ended with words on the board");
         FCounters.Checks += 3;
         FEndedPicture = Picture();
-        TDictionary loaded(FDictionary);
-        loaded.LoadFromFile(FWordFile);
-        FDictionary = loaded;
         if (const QString problem = StartGame(); FEndProblem.isEmpty())
             FEndProblem = problem;
     }
@@ -316,14 +310,15 @@ private:
         return {};
     }
 
-    // A click on the board as the window handles it: a letter becomes the selection, an empty
-    // cell the selection can reach becomes the target of a move, any other click does nothing.
+    // A click on the board, as the window hands it to the game: a letter must become the
+    // selection, an empty cell the selection can reach the target of a move, and any other
+    // click must do nothing.
     QString Click(const QPoint &ACell)
     {
         if (!FBoard->IsCellEmpty(ACell.x(), ACell.y())) {
             FLastOperation = QStringLiteral("select ") + Shown(ACell);
             ++FCounters.Selections;
-            if (!FBoard->SetSelection(ACell))
+            if (FGame.Click(ACell) != TGame::TClick::Selected)
                 return QStringLiteral("a letter could not be selected");
             ++FCounters.Checks;
             if (FBoard->Selection() != ACell)
@@ -335,7 +330,7 @@ private:
         FLastOperation = QStringLiteral("idle click ") + Shown(ACell);
         ++FCounters.IdleClicks;
         const TSnapshot before = Snapshot();
-        if (FBoard->SetSelection(ACell) || FBoard->CanMove(ACell))
+        if (FGame.Click(ACell) != TGame::TClick::Ignored)
             return QStringLiteral("an empty cell the selection cannot reach took the click");
         ++FCounters.Checks;
         if (Snapshot() != before)
@@ -392,7 +387,8 @@ private:
 
         FGameEnded = false;
         FEndProblem.clear();
-        FFlow->MoveTo(ATarget);
+        if (FGame.Click(ATarget) != TGame::TClick::Moved)
+            return QStringLiteral("a cell the selection can reach did not take the move");
         if (FGameEnded) {
             // The game began anew inside the move; the new game was checked there.
             FCounters.Checks += 1;
@@ -549,7 +545,7 @@ private:
 
     TWordList FreshWords() const
     {
-        TWordFinder finder(*FBoard, FDictionary);
+        TWordFinder finder(*FBoard, FGame.Dictionary());
         TWordList words;
         finder.Update(words);
         return words;
@@ -593,7 +589,7 @@ private:
         for (const TFoundWord &word : FFlow->CurrentWords()) {
             ++FCounters.Checks;
             if (word.Text.size() != word.Points.size() || word.Points.size() < 2 ||
-                !FDictionary.Exists(word.Text))
+                !FGame.Dictionary().Exists(word.Text))
                 return QStringLiteral("\"%1\" is listed as a word").arg(word.Text);
             const QPoint step = word.Points[1] - word.Points[0];
             for (qsizetype i = 0; i < word.Points.size(); ++i) {
@@ -657,11 +653,11 @@ private:
 
     const QString FWordFile;
     QRandomGenerator FRandom;
-    TDictionary FDictionary;
     QSet<QChar> FAlphabet;
-    std::unique_ptr<Board> FBoard;
-    std::unique_ptr<TWordFinder> FFinder;
-    std::unique_ptr<TGameFlow> FFlow;
+    // The game under test, and short names for its board and its flow.
+    TGame FGame;
+    Board *const FBoard = &FGame.Board();
+    TGameFlow *const FFlow = &FGame.GameFlow();
     TCounters FCounters;
     int FOperation = 0;
     QString FLastOperation;
