@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -75,7 +76,14 @@ TMainForm::TMainForm(QWidget *AParent)
 
     TPaintBox *boardBox = FUi->BoardBox;
     boardBox->SetOnPaint([this](QPainter &ACanvas) { BoardBoxPaint(ACanvas); });
-    boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseDown(APos); });
+    boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) {
+        // Mouse play shows the board alone: the keyboard's frame waits for the next key.
+        if (FFocusFrameShown) {
+            FFocusFrameShown = false;
+            FUi->BoardBox->update();
+        }
+        InfoLayoutMouseDown(APos);
+    });
     boardBox->SetOnMouseMove([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseMove(APos); });
     boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) {
         TApplication::Guarded([&] { BoardBoxMouseUp(APos); });
@@ -93,6 +101,7 @@ TMainForm::TMainForm(QWidget *AParent)
     connect(FUi->Image2, &TImage::clicked, this,
             [this] { TApplication::Guarded([this] { HighscoresBtnClick(); }); });
     boardBox->setFocusPolicy(Qt::StrongFocus);
+    boardBox->installEventFilter(this);
     boardBox->SetOnKeyPress([this](int AKey, Qt::KeyboardModifiers AModifiers) {
         bool handled = false;
         TApplication::Guarded([&] { handled = BoardBoxKeyPress(AKey, AModifiers); });
@@ -318,7 +327,7 @@ void TMainForm::BoardBoxPaint(QPainter &ACanvas)
     if (!FBoard)
         return;
     FBoard->Draw(ACanvas);
-    if (FUi->BoardBox->hasFocus())
+    if (FFocusFrameShown && FUi->BoardBox->hasFocus())
         FKeyboard.DrawFocusFrame(ACanvas, *FBoard);
     // Every change of the board is painted, so the spoken board follows it here.
     if (FGameFlow) {
@@ -391,9 +400,11 @@ bool TMainForm::BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers)
         return false;
     switch (FKeyboard.KeyPress(AKey)) {
     case TBoardKeyboard::TAction::Moved:
+        FFocusFrameShown = true;
         FUi->BoardBox->update();
         return true;
     case TBoardKeyboard::TAction::Click:
+        FFocusFrameShown = true;
         ClickCell(FKeyboard.FocusCell());
         return true;
     case TBoardKeyboard::TAction::Cancel:
@@ -493,7 +504,12 @@ void TMainForm::ApplyPanelGeometry()
 
 bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
+    if (AWatched == FUi->BoardBox && AEvent->type() == QEvent::FocusIn) {
+        // Reaching the board with Tab is keyboard use too.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            FFocusFrameShown = true;
+    } else if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
         // Panel and board take the full height; their horizontal places stay where they are.
         FUi->InfoLayout->resize(FUi->InfoLayout->width(), FUi->Rectangle1->height());
         FUi->BoardBox->resize(FUi->BoardBox->width(), FUi->Rectangle1->height());

@@ -65,6 +65,7 @@ public:
     void QuitCommand();
     bool BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers);
     QPoint FocusCell() const { return FKeyboard.FocusCell(); }
+    bool FocusFrameShown() const { return FFocusFrameShown; }
     void GameFlowRepaint();
     void GameFlowGameEnd();
 
@@ -107,6 +108,8 @@ private:
     float FBoardBoxWidth = 0;
     bool FShown = false;
     TBoardKeyboard FKeyboard{ColCount, RowCount};
+    // The frame on the focus cell shows only after the board was used by keys.
+    bool FFocusFrameShown = false;
 
     friend class TestMainForm;
 };
