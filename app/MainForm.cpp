@@ -112,6 +112,8 @@ TMainForm::TMainForm(QWidget *AParent)
     setTabOrder(FUi->UndoBtn, FUi->WordsBox);
     CreateShortcuts();
     DescribeControls();
+    // Undo follows the game flow from the start: before the first game there is nothing to undo.
+    FUi->UndoBtn->setEnabled(false);
 
     FormCreate();
 }
@@ -153,7 +155,11 @@ void TMainForm::FormShow()
     FWordFinder = std::make_unique<TWordFinder>(*FBoard, *FDictionary);
     FGameFlow = std::make_unique<TGameFlow>(*FWordFinder, *FBoard, *FDictionary);
     FGameFlow->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
-    FGameFlow->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
+    FGameFlow->SetOnGameEnd([this](QObject *) {
+        // A window closed during the last move starts no next game.
+        if (!FCloseRequested)
+            GameFlowGameEnd();
+    });
     PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
     FUi->BoardBox->setFocus();
     // The first game starts once the window stands on the screen: its language dialog is
@@ -172,11 +178,23 @@ void TMainForm::StartFirstGame()
     }
 }
 
-// The best result is checked while the window can still show its message.
+// The best result is checked while the window can still show its message. A move or an undo
+// that plays plays to its end first; the window closes right after it.
 void TMainForm::closeEvent(QCloseEvent *AEvent)
 {
+    if (!ControlsEnabled()) {
+        FCloseRequested = true;
+        AEvent->ignore();
+        return;
+    }
     TApplication::Guarded([this] { CheckBestResult(); });
     QWidget::closeEvent(AEvent);
+}
+
+void TMainForm::CloseIfRequested()
+{
+    if (FCloseRequested && ControlsEnabled())
+        close();
 }
 
 void TMainForm::FormDestroy()
@@ -238,6 +256,7 @@ void TMainForm::UndoLastMove()
     ShowCurrentWords();
     FUi->BoardBox->update();
     FUi->UndoBtn->setEnabled(false);
+    CloseIfRequested();
 }
 
 void TMainForm::SelectLanguageAndStart()
@@ -450,6 +469,7 @@ void TMainForm::ClickCell(const QPoint &ACell)
     if (FGameFlow)
         FUi->UndoBtn->setEnabled(FGameFlow->CanUndo());
     FUi->BoardBox->update();
+    CloseIfRequested();
 }
 
 void TMainForm::InfoLayoutMouseDown(QPointF APos)
@@ -510,9 +530,12 @@ bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             FFocusFrameShown = true;
     } else if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
-        // Panel and board take the full height; their horizontal places stay where they are.
+        // Panel and board take the full height; once the board exists the strip is placed
+        // again from where it stands, so a window widened after a drag shows it centred.
         FUi->InfoLayout->resize(FUi->InfoLayout->width(), FUi->Rectangle1->height());
         FUi->BoardBox->resize(FUi->BoardBox->width(), FUi->Rectangle1->height());
+        if (FBoard)
+            PlaceInfoLayout(FInfoLayoutX);
     } else if (AWatched == FUi->WordsBox->viewport()) {
         switch (AEvent->type()) {
         case QEvent::MouseButtonPress:

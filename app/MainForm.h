@@ -95,6 +95,8 @@ private:
     void CheckBestResult();
     void ClearFoundWords();
     void UndoLastMove();
+    // Closes the window that was asked to close while a move played, once it has ended.
+    void CloseIfRequested();
 
     std::unique_ptr<Ui::MainForm> FUi;
     int FCtrlDisableCounter = 0;
@@ -110,6 +112,7 @@ private:
     TBoardKeyboard FKeyboard{ColCount, RowCount};
     // The frame on the focus cell shows only after the board was used by keys.
     bool FFocusFrameShown = false;
+    bool FCloseRequested = false;
 
     friend class TestMainForm;
 };
