@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "game/GameFlow.h"
 #include "scores/Settings.h"
+#include "tests/common/BoardPicture.h"
 #include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
@@ -111,20 +112,11 @@ private Q_SLOTS:
     {
         TMainForm &form = Start();
         Position({QStringLiteral("m..........."), QStringLiteral(".qqq........")});
-        const QStringList before = [&] {
-            QStringList rows;
-            for (int y = 0; y < 8; ++y) {
-                QString row;
-                for (int x = 0; x < 12; ++x)
-                    row += form.Board()->IsCellEmpty(x, y) ? QLatin1Char('.')
-                                                           : form.Board()->Letters(x, y);
-                rows << row;
-            }
-            return rows;
-        }();
+        const QStringList before = BoardPicture::Letters(*form.Board());
         Click(QPoint(0, 0));
         Click(QPoint(6, 4));
         QVERIFY(UndoEnabled());
+        QVERIFY(BoardPicture::Letters(*form.Board()) != before);
         QTest::mouseClick(qobject_cast<QPushButton *>(Child("UndoBtn")), Qt::LeftButton);
         QVERIFY(!UndoEnabled());
         QCOMPARE(form.Board()->Letters(0, 0), QLatin1Char('m'));
@@ -134,8 +126,9 @@ private Q_SLOTS:
             for (int x = 0; x < 12; ++x)
                 letters += !form.Board()->IsCellEmpty(x, y);
         QCOMPARE(letters, 4);
+        // The m is back and the move's new letters are gone: the board as before the move.
+        QCOMPARE(BoardPicture::Letters(*form.Board()), before);
         QVERIFY(form.ControlsEnabled());
-        Q_UNUSED(before);
     }
 
     void congratulatesOnlyOnAHigherScore_data()
