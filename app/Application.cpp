@@ -7,7 +7,9 @@
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    setApplicationDisplayName(QStringLiteral("Tambrel"));
+    // No display name: the X11 and Wayland plugins would append it to every window's caption.
+    // The desktop entry is found by its file name instead.
+    setDesktopFileName(QStringLiteral("com.ostrevan.Tambrel"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon_256.png")));
 }
 
@@ -29,12 +31,21 @@ void TApplication::ShowException(const std::exception &AError)
         ShowError(QString::fromUtf8(AError.what()));
 }
 
+// Message boxes carry the main window's caption.
+QString TApplication::MainCaption()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("MainForm"))
+            return window->windowTitle();
+    return QStringLiteral("Tambrel 3.0 by Ostrevan");
+}
+
 void TApplication::ShowError(const QString &AMessage)
 {
     // Messages carry outside text (file names, answers of the service): shown as text, never
     // as markup.
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), AMessage,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, MainCaption(), AMessage, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

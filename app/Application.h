@@ -13,6 +13,8 @@ public:
 
     bool notify(QObject *AReceiver, QEvent *AEvent) override;
     static void ShowError(const QString &AMessage);
+    // The main window's caption, which every message box of the game carries.
+    static QString MainCaption();
     // Runs a handler of the game's own and shows what it raises. Qt's own code is built without
     // exception support, so a failure must not travel through it: the windows' handlers stop
     // it here, and notify catches whatever still gets past them.

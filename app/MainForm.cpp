@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -75,7 +76,14 @@ TMainForm::TMainForm(QWidget *AParent)
 
     TPaintBox *boardBox = FUi->BoardBox;
     boardBox->SetOnPaint([this](QPainter &ACanvas) { BoardBoxPaint(ACanvas); });
-    boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseDown(APos); });
+    boardBox->SetOnMouseDown([this](Qt::MouseButton, QPointF APos) {
+        // Mouse play shows the board alone: the keyboard's frame waits for the next key.
+        if (FFocusFrameShown) {
+            FFocusFrameShown = false;
+            FUi->BoardBox->update();
+        }
+        InfoLayoutMouseDown(APos);
+    });
     boardBox->SetOnMouseMove([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseMove(APos); });
     boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) {
         TApplication::Guarded([&] { BoardBoxMouseUp(APos); });
@@ -93,6 +101,7 @@ TMainForm::TMainForm(QWidget *AParent)
     connect(FUi->Image2, &TImage::clicked, this,
             [this] { TApplication::Guarded([this] { HighscoresBtnClick(); }); });
     boardBox->setFocusPolicy(Qt::StrongFocus);
+    boardBox->installEventFilter(this);
     boardBox->SetOnKeyPress([this](int AKey, Qt::KeyboardModifiers AModifiers) {
         bool handled = false;
         TApplication::Guarded([&] { handled = BoardBoxKeyPress(AKey, AModifiers); });
@@ -102,6 +111,8 @@ TMainForm::TMainForm(QWidget *AParent)
     setTabOrder(FUi->NewGameBtn, FUi->UndoBtn);
     setTabOrder(FUi->UndoBtn, FUi->WordsBox);
     CreateShortcuts();
+    // Undo follows the game flow from the start: before the first game there is nothing to undo.
+    FUi->UndoBtn->setEnabled(false);
     FormCreate();
     // After FormCreate, which fixes the interface language the descriptions are written in.
     DescribeControls();
@@ -138,7 +149,11 @@ void TMainForm::FormShow()
     const float scale = static_cast<float>(devicePixelRatioF());
     FGame = std::make_unique<TGame>(GetBoardRect(), scale);
     FGame->SetOnRepaint([this](QObject *) { GameFlowRepaint(); });
-    FGame->SetOnGameEnd([this](QObject *) { GameFlowGameEnd(); });
+    FGame->SetOnGameEnd([this](QObject *) {
+        // A window closed during the last move starts no next game.
+        if (!FCloseRequested)
+            GameFlowGameEnd();
+    });
     PlaceInfoLayout(static_cast<float>(width()) - (FBoardBoxWidth + InfoLayoutWidth));
     FUi->BoardBox->setFocus();
     // The first game starts once the window stands on the screen: its language dialog is
@@ -157,11 +172,23 @@ void TMainForm::StartFirstGame()
     }
 }
 
-// The best result is checked while the window can still show its message.
+// The best result is checked while the window can still show its message. A move or an undo
+// that plays plays to its end first; the window closes right after it.
 void TMainForm::closeEvent(QCloseEvent *AEvent)
 {
+    if (!ControlsEnabled()) {
+        FCloseRequested = true;
+        AEvent->ignore();
+        return;
+    }
     TApplication::Guarded([this] { CheckBestResult(); });
     QWidget::closeEvent(AEvent);
+}
+
+void TMainForm::CloseIfRequested()
+{
+    if (FCloseRequested && ControlsEnabled())
+        close();
 }
 
 void TMainForm::FormDestroy()
@@ -234,6 +261,7 @@ void TMainForm::UndoLastMove()
     ShowCurrentWords();
     FUi->BoardBox->update();
     FUi->UndoBtn->setEnabled(false);
+    CloseIfRequested();
 }
 
 void TMainForm::SelectLanguageAndStart()
@@ -321,7 +349,7 @@ void TMainForm::BoardBoxPaint(QPainter &ACanvas)
     if (!FGame)
         return;
     FGame->Board().Draw(ACanvas);
-    if (FUi->BoardBox->hasFocus())
+    if (FFocusFrameShown && FUi->BoardBox->hasFocus())
         FKeyboard.DrawFocusFrame(ACanvas, FGame->Board());
     // Every change of the board is painted, so the spoken board follows it here.
     const QString description =
@@ -390,9 +418,11 @@ bool TMainForm::BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers)
         return false;
     switch (FKeyboard.KeyPress(AKey)) {
     case TBoardKeyboard::TAction::Moved:
+        FFocusFrameShown = true;
         FUi->BoardBox->update();
         return true;
     case TBoardKeyboard::TAction::Click:
+        FFocusFrameShown = true;
         ClickCell(FKeyboard.FocusCell());
         return true;
     case TBoardKeyboard::TAction::Cancel:
@@ -439,6 +469,7 @@ void TMainForm::ClickCell(const QPoint &ACell)
     }
     FUi->UndoBtn->setEnabled(FGame->GameFlow().CanUndo());
     FUi->BoardBox->update();
+    CloseIfRequested();
 }
 
 void TMainForm::InfoLayoutMouseDown(QPointF APos)
@@ -493,10 +524,18 @@ void TMainForm::ApplyPanelGeometry()
 
 bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
-        // Panel and board take the full height; their horizontal places stay where they are.
+    if (AWatched == FUi->BoardBox && AEvent->type() == QEvent::FocusIn) {
+        // Reaching the board with Tab is keyboard use too.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            FFocusFrameShown = true;
+    } else if (AWatched == FUi->Rectangle1 && AEvent->type() == QEvent::Resize) {
+        // Panel and board take the full height; once the board exists the strip is placed
+        // again from where it stands, so a window widened after a drag shows it centred.
         FUi->InfoLayout->resize(FUi->InfoLayout->width(), FUi->Rectangle1->height());
         FUi->BoardBox->resize(FUi->BoardBox->width(), FUi->Rectangle1->height());
+        if (FGame)
+            PlaceInfoLayout(FInfoLayoutX);
     } else if (AWatched == FUi->WordsBox->viewport()) {
         switch (AEvent->type()) {
         case QEvent::MouseButtonPress:

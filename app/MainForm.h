@@ -65,6 +65,7 @@ public:
     void QuitCommand();
     bool BoardBoxKeyPress(int AKey, Qt::KeyboardModifiers AModifiers);
     QPoint FocusCell() const { return FKeyboard.FocusCell(); }
+    bool FocusFrameShown() const { return FFocusFrameShown; }
     void GameFlowRepaint();
     void GameFlowGameEnd();
 
@@ -94,6 +95,8 @@ private:
     void CheckBestResult();
     void ClearFoundWords();
     void UndoLastMove();
+    // Closes the window that was asked to close while a move played, once it has ended.
+    void CloseIfRequested();
 
     std::unique_ptr<Ui::MainForm> FUi;
     int FCtrlDisableCounter = 0;
@@ -105,6 +108,9 @@ private:
     float FBoardBoxWidth = 0;
     bool FShown = false;
     TBoardKeyboard FKeyboard{ColCount, RowCount};
+    // The frame on the focus cell shows only after the board was used by keys.
+    bool FFocusFrameShown = false;
+    bool FCloseRequested = false;
 
     friend class TestMainForm;
 };

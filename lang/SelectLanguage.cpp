@@ -5,6 +5,7 @@
 #include "ui_SelectLanguageFrm.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGraphicsDropShadowEffect>
 
 namespace {
@@ -43,7 +44,7 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
     for (TImage *name : {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian}) {
         name->setFont(nameFont);
         name->adjustSize();
-        // The glow follows the pointer, and the keyboard focus for players without a mouse.
+        // The glow follows the pointer, and the keyboard focus once a key moved it.
         name->installEventFilter(this);
         name->setFocusPolicy(Qt::StrongFocus);
     }
@@ -91,12 +92,44 @@ void TSelectLanguageFrm::LanguageLblClick(QObject *ASender)
 
 bool TSelectLanguageFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    const QEvent::Type type = AEvent->type();
-    if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::FocusIn ||
-        type == QEvent::FocusOut) {
-        if (auto *widget = qobject_cast<QWidget *>(AWatched); widget && widget->graphicsEffect())
-            widget->graphicsEffect()->setEnabled(type == QEvent::Enter || type == QEvent::FocusIn ||
-                                                 (type == QEvent::Leave && widget->hasFocus()));
+    auto *name = qobject_cast<QWidget *>(AWatched);
+    switch (AEvent->type()) {
+    case QEvent::Enter:
+        FHovered = name;
+        UpdateGlow();
+        break;
+    case QEvent::Leave:
+        if (FHovered == name)
+            FHovered = nullptr;
+        UpdateGlow();
+        break;
+    case QEvent::FocusIn: {
+        // The focus the dialog gives its first name as it opens shows nothing; Tab does. (A
+        // dialog that opens announces its focus as if by Tab, before the name has it.)
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+            name->hasFocus()) {
+            FKeyFocused = name;
+            // The keyboard takes over until the pointer enters a name again.
+            FHovered = nullptr;
+            UpdateGlow();
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        if (FKeyFocused == name)
+            FKeyFocused = nullptr;
+        UpdateGlow();
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TSelectLanguageFrm::UpdateGlow()
+{
+    QWidget *glowing = FHovered ? FHovered : FKeyFocused;
+    for (QWidget *name : {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian})
+        name->graphicsEffect()->setEnabled(name == glowing);
 }

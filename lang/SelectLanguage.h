@@ -29,6 +29,11 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    // One name glows at a time: the one under the pointer, else the one a key moved the focus to.
+    void UpdateGlow();
+
     std::unique_ptr<Ui::SelectLanguageFrm> FUi;
     QString FLang;
+    QWidget *FHovered = nullptr;
+    QWidget *FKeyFocused = nullptr;
 };

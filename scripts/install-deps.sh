@@ -18,6 +18,9 @@ packages=(
     dbus-daemon gnome-keyring libsecret-1-0
     # a real PostgreSQL server for the high-score service's tests
     postgresql
+    # a real X server and a window manager for what only a real display shows, and the tools
+    # that read, drive and photograph it
+    xvfb xauth x11-utils openbox xdotool imagemagick
 )
 
 missing=()

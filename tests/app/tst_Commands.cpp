@@ -1,7 +1,9 @@
 #include "app/MainForm.h"
 #include "board/BoardController.h"
+#include "core/Random.h"
 #include "game/GameFlow.h"
 #include "scores/Settings.h"
+#include "tests/common/BoardPicture.h"
 #include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
@@ -13,6 +15,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 // Clear, Undo and the best result, played on the window as the player does.
 class TestCommands : public QObject
@@ -133,20 +137,11 @@ private Q_SLOTS:
     {
         TMainForm &form = Start();
         Position({QStringLiteral("m..........."), QStringLiteral(".qqq........")});
-        const QStringList before = [&] {
-            QStringList rows;
-            for (int y = 0; y < 8; ++y) {
-                QString row;
-                for (int x = 0; x < 12; ++x)
-                    row += form.Board()->IsCellEmpty(x, y) ? QLatin1Char('.')
-                                                           : form.Board()->Letters(x, y);
-                rows << row;
-            }
-            return rows;
-        }();
+        const QStringList before = BoardPicture::Letters(*form.Board());
         Click(QPoint(0, 0));
         Click(QPoint(6, 4));
         QVERIFY(UndoEnabled());
+        QVERIFY(BoardPicture::Letters(*form.Board()) != before);
         QTest::mouseClick(qobject_cast<QPushButton *>(Child("UndoBtn")), Qt::LeftButton);
         QVERIFY(!UndoEnabled());
         QCOMPARE(form.Board()->Letters(0, 0), QLatin1Char('m'));
@@ -156,8 +151,9 @@ private Q_SLOTS:
             for (int x = 0; x < 12; ++x)
                 letters += !form.Board()->IsCellEmpty(x, y);
         QCOMPARE(letters, 4);
+        // The m is back and the move's new letters are gone: the board as before the move.
+        QCOMPARE(BoardPicture::Letters(*form.Board()), before);
         QVERIFY(form.ControlsEnabled());
-        Q_UNUSED(before);
     }
 
     void congratulatesOnlyOnAHigherScore_data()
@@ -197,6 +193,51 @@ private Q_SLOTS:
             QCOMPARE(StoredScore(), stored);
         }
         QCOMPARE(FGame->Form->GameFlow()->Score(), 0);
+    }
+
+    // The close button while a letter travels: the move plays out, the best result is checked
+    // once, and the game that the move ended is followed by no language dialog and no new game.
+    void closingWhileALetterTravels()
+    {
+        // A fixed seed, so that the three new letters form no word (checked below).
+        SeedRandom(7);
+        TMainForm &form = Start();
+        // A board of q: "so" cleared for a point leaves three empty cells beside the q in the
+        // corner; the q walks three cells, the three new letters fill the board, and with no
+        // word on it the move ends the game.
+        QStringList rows(8, QString(12, QLatin1Char('q')));
+        rows[0] = QStringLiteral("qso.qqqqqqqq");
+        Position(rows);
+        QTest::mouseClick(Child("ClearBtn"), Qt::LeftButton);
+        QCOMPARE(form.GameFlow()->Score(), 1);
+        TBoardController &board = *form.Board();
+        for (int x = 1; x < 4; ++x)
+            QVERIFY(board.IsCellEmpty(x, 0));
+        form.GameFlow()->SetStepPause(std::chrono::milliseconds(70));
+        bool travelling = false;
+        QTimer::singleShot(100, this, [&] {
+            travelling = !form.ControlsEnabled();
+            // What the title bar's close button asks of the window.
+            form.windowHandle()->close();
+        });
+        Click(QPoint(0, 0));
+        Click(QPoint(3, 0));
+        QVERIFY(travelling);
+        QTest::qWait(200);
+        QCOMPARE(FGame->Answerer->Answered(), 1); // only the first game's dialog
+        QCOMPARE(form.GameFlow()->Score(), 1);    // no new game
+        QCOMPARE(FGame->Answerer->MessageBoxes(),
+                 QStringList{QStringLiteral("Congratulations! 1 is your best result!")});
+        QVERIFY(!form.isVisible());
+        // The move did end the game: the board is full and holds no word.
+        QCOMPARE(board.Letters(3, 0), QLatin1Char('q'));
+        int empty = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                empty += board.IsCellEmpty(x, y);
+        QCOMPARE(empty, 0);
+        QVERIFY(form.GameFlow()->CurrentWords().isEmpty());
+        QCOMPARE(StoredScore(), 1);
     }
 
     void bestScoreStoredWhenTheWindowCloses()

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 
 // The game played and commanded from the keyboard.
 class TestKeyboard : public QObject
@@ -51,6 +52,42 @@ class TestKeyboard : public QObject
                            int((ACell.y() + 0.5) * board.CellHeight()));
     }
 
+    // The pixels of the paint box that differ from the board's own drawing, wherever a tile
+    // covers its cell fully.
+    int PixelsBesideTheBoard()
+    {
+        const QImage shown = BoardBox()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            FGame->Form->Board()->Draw(painter);
+        }
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        int compared = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) == 255) {
+                    ++compared;
+                    differing += drawn.pixel(x, y) != shown.pixel(x, y);
+                }
+        // The tiles cover most of the box; a comparison of nothing would prove nothing.
+        if (compared < drawn.width() * drawn.height() / 2)
+            return -1;
+        return differing;
+    }
+
+    QPoint EmptyCell() const
+    {
+        const TBoardController &board = *FGame->Form->Board();
+        for (int y = 7; y >= 0; --y)
+            for (int x = 11; x >= 0; --x)
+                if (board.IsCellEmpty(x, y))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    }
+
 private Q_SLOTS:
     void cleanup() { FGame.reset(); }
 
@@ -86,7 +123,7 @@ private Q_SLOTS:
     void focusFrameOnlyWithFocus()
     {
         TMainForm &form = Start({QStringLiteral("ab..........")});
-        QCOMPARE(FramePixel(QPoint(0, 0)), QRgb(TBoardKeyboard::FrameColor));
+        QVERIFY(FramePixel(QPoint(0, 0)) != QRgb(TBoardKeyboard::FrameColor));
         const int letterBitmaps = form.Board()->CharBitmapCache().Count();
         Keys({Qt::Key_Right});
         QVERIFY(FramePixel(QPoint(0, 0)) != QRgb(TBoardKeyboard::FrameColor));
@@ -95,6 +132,45 @@ private Q_SLOTS:
         QVERIFY(FramePixel(QPoint(1, 0)) != QRgb(TBoardKeyboard::FrameColor));
         // The frame goes over the picture, never into the letter bitmaps.
         QCOMPARE(form.Board()->CharBitmapCache().Count(), letterBitmaps);
+    }
+
+    // During mouse play the paint box shows what the board draws and nothing else; a key on
+    // the board shows the focus frame, the next click on the board hides it again.
+    void focusFrameOnlyAfterKeys()
+    {
+        TMainForm &form = Start({QStringLiteral("ab.........."), QStringLiteral("c...........")});
+        form.GameFlow()->SetStepPause(std::chrono::milliseconds(0));
+        TBoardController &board = *form.Board();
+        QVERIFY(BoardBox()->hasFocus());
+        QCOMPARE(PixelsBesideTheBoard(), 0); // a game that just started
+
+        FGame->Click(QPoint(0, 1)); // selects c
+        QCOMPARE(board.Selection(), QPoint(0, 1));
+        QCOMPARE(PixelsBesideTheBoard(), 0);
+        FGame->Click(QPoint(5, 0)); // moves c
+        QVERIFY(board.IsCellEmpty(0, 1));
+        QCOMPARE(PixelsBesideTheBoard(), 0);
+        FGame->Click(EmptyCell()); // an empty cell with nothing selected
+        QCOMPARE(PixelsBesideTheBoard(), 0);
+
+        FGame->Click(QPoint(1, 0));
+        Keys({Qt::Key_Down});
+        QCOMPARE(form.FocusCell(), QPoint(1, 1));
+        QCOMPARE(FramePixel(QPoint(1, 1)), QRgb(TBoardKeyboard::FrameColor));
+        QVERIFY(PixelsBesideTheBoard() > 0);
+        FGame->Click(QPoint(0, 0));
+        QCOMPARE(PixelsBesideTheBoard(), 0);
+        Keys({Qt::Key_Space}); // Space shows it too
+        QCOMPARE(FramePixel(QPoint(0, 0)), QRgb(TBoardKeyboard::FrameColor));
+        FGame->Click(QPoint(0, 0));
+        QCOMPARE(PixelsBesideTheBoard(), 0);
+
+        // Coming back to the board with the keyboard is keyboard use.
+        QTest::keyClick(BoardBox(), Qt::Key_Tab);
+        QVERIFY(!BoardBox()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(BoardBox()->hasFocus());
+        QVERIFY(PixelsBesideTheBoard() > 0);
     }
 
     void tabReachesBoardButtonsAndWords()

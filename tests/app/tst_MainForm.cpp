@@ -213,6 +213,57 @@ private Q_SLOTS:
         QCOMPARE(board->Selection(), drags ? QPoint(-1, -1) : QPoint(2, 1));
     }
 
+    // Behind the first language dialog no game exists yet: nothing to undo. The dialog opens
+    // with no name glowing.
+    void firstLanguageDialog()
+    {
+        FGame.reset(); // its answerer would take this dialog
+        TDialogAnswerer answerer({QStringLiteral("lblEnglish")});
+        bool undoEnabled = true;
+        QStringList glowing{QStringLiteral("not seen")};
+        answerer.OnDialog = [&](QWidget *ADialog) {
+            if (!QTest::qWaitForWindowExposed(ADialog))
+                glowing = QStringList{QStringLiteral("not exposed")};
+            undoEnabled = ADialog->parentWidget()
+                              ->findChild<QPushButton *>(QStringLiteral("UndoBtn"))
+                              ->isEnabled();
+            if (glowing.first() == QStringLiteral("not seen"))
+                glowing.clear();
+            for (const char *name : {"lblEnglish", "lblFrench", "lblRussian"})
+                if (ADialog->findChild<QWidget *>(QLatin1String(name))
+                        ->graphicsEffect()
+                        ->isEnabled())
+                    glowing << QLatin1String(name);
+        };
+        TMainForm form;
+        QVERIFY(!form.findChild<QPushButton *>(QStringLiteral("UndoBtn"))->isEnabled());
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Answered(), 1, 30000);
+        QVERIFY(!undoEnabled);
+        QCOMPARE(glowing, QStringList());
+    }
+
+    // A window widened after a drag on a narrow one shows the strip centred again.
+    void wideningCentresTheStrip()
+    {
+        auto form = Shown(600);
+        QWidget *box = BoardBox(*form);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(300, 100));
+        QTest::mouseMove(box, QPoint(400, 100));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(400, 100));
+        QCOMPARE(form->InfoLayoutX(), -70.5f);
+        form->resize(1000, 397);
+        QTRY_COMPARE(form->width(), 1000);
+        QCOMPARE(form->InfoLayoutX(), (1000 - 770.5f) / 2);
+        QCOMPARE(form->findChild<QWidget *>(QStringLiteral("InfoLayout"))->x(), 115);
+        QCOMPARE(box->x(), 115 + 175);
+        // Narrowed again, the strip keeps within its limits: the whole panel visible.
+        form->resize(700, 397);
+        QTRY_COMPARE(form->width(), 700);
+        QCOMPARE(form->InfoLayoutX(), 0.0f);
+        QCOMPARE(box->x(), 175);
+    }
+
     void dragOnTheWordList()
     {
         auto form = Shown(600);

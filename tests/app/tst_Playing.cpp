@@ -2,6 +2,7 @@
 #include "board/BoardController.h"
 #include "game/GameFlow.h"
 #include "scores/HighscoresForm.h"
+#include "tests/common/BoardPicture.h"
 #include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
 #include "words/Dictionary.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <optional>
 
 namespace {
 
@@ -155,14 +158,16 @@ private Q_SLOTS:
         TMainForm &form = Start(QStringLiteral("lblEnglish"));
         TBoardController &board = *form.Board();
         const auto [from, to] = LongMove(board);
-        QVERIFY(board.Distance(to) >= 0);
+        QVERIFY2(from.x() >= 0, "no letter can move on this board");
         board.SetSelection(from);
         const int steps = board.Distance(to);
         board.ClearSelection();
         QVERIFY2(steps >= 3, qPrintable(QString::number(steps)));
+        const QChar letter = board.Letters(from.x(), from.y());
 
         // While the letter travels (70 ms a step), a click on New game, on another letter and
-        // on the board's empty cells arrive; none of them may enter the game.
+        // on an empty cell arrive; none of them may enter the game. Between two steps nothing
+        // else moves, so the board, its selection and the dialogs must stay as they were.
         QPoint other(-1, -1);
         for (int x = 0; x < 12 && other.x() < 0; ++x)
             for (int y = 0; y < 8; ++y)
@@ -170,20 +175,47 @@ private Q_SLOTS:
                     other = QPoint(x, y);
                     break;
                 }
+        QPoint empty(-1, -1);
+        for (int x = 0; x < 12 && empty.x() < 0; ++x)
+            for (int y = 0; y < 8; ++y)
+                if (board.IsCellEmpty(x, y) && QPoint(x, y) != to) {
+                    empty = QPoint(x, y);
+                    break;
+                }
+        struct TState
+        {
+            QStringList Letters;
+            QPoint Selection;
+            int Dialogs;
+            bool operator==(const TState &) const = default;
+        };
+        const auto state = [&] {
+            return TState{BoardPicture::Letters(board), board.Selection(),
+                          FGame->Answerer->Answered()};
+        };
         int during = 0;
+        bool travelling = false;
+        std::optional<TState> beforeClicks;
+        std::optional<TState> afterClicks;
         QTimer::singleShot(100, this, [&] {
-            QVERIFY(!form.ControlsEnabled());
+            travelling = !form.ControlsEnabled();
             ++during;
+            beforeClicks = state();
             QTest::mouseClick(qobject_cast<QPushButton *>(Child("NewGameBtn")), Qt::LeftButton);
             Click(other);
-            Click(QPoint(to.x() == 0 ? 1 : 0, to.y()));
+            Click(empty);
+            afterClicks = state();
         });
         Click(from);
         Click(to);
         QCOMPARE(during, 1);
-        QCOMPARE(FGame->Answerer->Answered(), 1); // New game opened no dialog
-        QCOMPARE(board.Letters(to.x(), to.y()), board.Letters(to.x(), to.y()));
-        QVERIFY(!board.IsCellEmpty(to.x(), to.y()));
+        QVERIFY(travelling);
+        QVERIFY(beforeClicks && afterClicks);
+        QCOMPARE(afterClicks->Selection, beforeClicks->Selection);
+        QCOMPARE(afterClicks->Letters, beforeClicks->Letters);
+        QCOMPARE(afterClicks->Dialogs, beforeClicks->Dialogs); // New game opened no dialog
+        QCOMPARE(FGame->Answerer->Answered(), 1);
+        QCOMPARE(board.Letters(to.x(), to.y()), letter);
         QCOMPARE(board.Selection(), QPoint(-1, -1));
         QCOMPARE(form.GameFlow()->LastPath().size(), steps);
         QVERIFY(form.ControlsEnabled());

@@ -224,7 +224,7 @@ private Q_SLOTS:
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("lblEnglish"));
-        QVERIFY(QApplication::focusWidget()->graphicsEffect()->isEnabled());
+        QVERIFY(!QApplication::focusWidget()->graphicsEffect()->isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("lblFrench"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

@@ -288,7 +288,11 @@ private Q_SLOTS:
             QVERIFY(form.findChild<QPushButton *>(QStringLiteral("SyncBtn"))->isEnabled());
             form.close();
         }
-        Q_UNUSED(before);
+        // Apart from the service address this test set, the failed synchronisation left the
+        // store byte for byte as the player had it.
+        TIniFile left = TIniFile::Read(TSettings::StoreFileName());
+        left.Remove(QStringLiteral("service"), QStringLiteral("host"));
+        QCOMPARE(left.ToBytes(), before);
         // Reopened, it shows what was stored before.
         THighscoresForm again(nullptr);
         QCOMPARE(Text(again, "WebTopNameLbl"), QStringLiteral("Champion"));
