@@ -1,6 +1,5 @@
 #include "app/MainForm.h"
 
-#include "app/Application.h"
 #include "app/BoardDescription.h"
 #include "board/BoardController.h"
 #include "core/Error.h"
@@ -11,6 +10,7 @@
 #include "scores/HighscoresForm.h"
 #include "scores/Settings.h"
 #include "ui_MainForm.h"
+#include "widgets/ErrorBox.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -86,25 +86,25 @@ TMainForm::TMainForm(QWidget *AParent)
     });
     boardBox->SetOnMouseMove([this](Qt::MouseButton, QPointF APos) { InfoLayoutMouseMove(APos); });
     boardBox->SetOnMouseUp([this](Qt::MouseButton, QPointF APos) {
-        TApplication::Guarded([&] { BoardBoxMouseUp(APos); });
+        TErrorBox::Guarded([&] { BoardBoxMouseUp(APos); });
     });
     // The list's mouse events arrive at its viewport.
     FUi->WordsBox->viewport()->installEventFilter(this);
     FUi->WordsBox->viewport()->setMouseTracking(true);
     FUi->Rectangle1->installEventFilter(this);
     connect(FUi->NewGameBtn, &QPushButton::clicked, this,
-            [this] { TApplication::Guarded([this] { NewGameBtnClick(); }); });
+            [this] { TErrorBox::Guarded([this] { NewGameBtnClick(); }); });
     connect(FUi->UndoBtn, &QPushButton::clicked, this,
-            [this] { TApplication::Guarded([this] { UndoBtnClick(); }); });
+            [this] { TErrorBox::Guarded([this] { UndoBtnClick(); }); });
     connect(FUi->ClearBtn, &TClickArea::clicked, this,
-            [this] { TApplication::Guarded([this] { ClearBtnClick(); }); });
+            [this] { TErrorBox::Guarded([this] { ClearBtnClick(); }); });
     connect(FUi->Image2, &TImage::clicked, this,
-            [this] { TApplication::Guarded([this] { HighscoresBtnClick(); }); });
+            [this] { TErrorBox::Guarded([this] { HighscoresBtnClick(); }); });
     boardBox->setFocusPolicy(Qt::StrongFocus);
     boardBox->installEventFilter(this);
     boardBox->SetOnKeyPress([this](int AKey, Qt::KeyboardModifiers AModifiers) {
         bool handled = false;
-        TApplication::Guarded([&] { handled = BoardBoxKeyPress(AKey, AModifiers); });
+        TErrorBox::Guarded([&] { handled = BoardBoxKeyPress(AKey, AModifiers); });
         return handled;
     });
     setTabOrder(boardBox, FUi->NewGameBtn);
@@ -127,8 +127,7 @@ void TMainForm::FormCreate()
 {
     TTranslations::Instance().SetInterfaceLanguage(TTranslations::SystemLanguageName());
     TTranslationFilter::Install();
-    TApplication::Guarded([] { Settings().Load(); });
-    FGame.reset();
+    TErrorBox::Guarded([] { Settings().Load(); });
 }
 
 void TMainForm::showEvent(QShowEvent *AEvent)
@@ -167,7 +166,7 @@ void TMainForm::StartFirstGame()
         SelectLanguageAndStart();
     } catch (const Error &error) {
         // Without a word list there is no game to play.
-        TApplication::ShowError(error.Message());
+        TErrorBox::ShowError(error.Message());
         QCoreApplication::exit(1);
     }
 }
@@ -181,7 +180,7 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
         AEvent->ignore();
         return;
     }
-    TApplication::Guarded([this] { CheckBestResult(); });
+    TErrorBox::Guarded([this] { CheckBestResult(); });
     QWidget::closeEvent(AEvent);
 }
 
@@ -295,7 +294,7 @@ void TMainForm::NewGameBtnClick()
     if (!ControlsEnabled())
         return;
     // A best result that cannot be stored is reported; the new game starts all the same.
-    TApplication::Guarded([this] { CheckBestResult(); });
+    TErrorBox::Guarded([this] { CheckBestResult(); });
     SelectLanguageAndStart();
 }
 
@@ -308,7 +307,7 @@ void TMainForm::GameFlowRepaint()
 void TMainForm::GameFlowGameEnd()
 {
     // The next game starts even when the best result could not be stored.
-    TApplication::Guarded([this] { CheckBestResult(); });
+    TErrorBox::Guarded([this] { CheckBestResult(); });
     SelectLanguageAndStart();
 }
 
@@ -375,7 +374,7 @@ void TMainForm::CreateShortcuts()
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, AHandler] { TApplication::Guarded([&] { (this->*AHandler)(); }); });
+                [this, AHandler] { TErrorBox::Guarded([&] { (this->*AHandler)(); }); });
     };
     add(keys(QKeySequence::New, Qt::CTRL | Qt::Key_N), "NewGameAction",
         &TMainForm::NewGameBtnClick);

@@ -68,7 +68,7 @@ public:
     static constexpr int Unreachable = INT_MAX;
 
     TBoardController(quint8 AColCount, quint8 ARowCount, const QRectF &ARect, float AScreenScale);
-    virtual ~TBoardController();
+    ~TBoardController();
     TBoardController(const TBoardController &) = delete;
     TBoardController &operator=(const TBoardController &) = delete;
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-// Drawing lives apart from the rules of the board: it only reads cells, marks and distances.
+// The board's drawing, in a file of its own: it only reads cells, marks and distances.
 
 namespace {
 

@@ -41,7 +41,7 @@ public:
     static constexpr std::chrono::milliseconds DefaultStepPause{70};
 
     TGameFlow(TWordFinder &AWordFinder, TBoardController &ABoard, const TDictionary &ADictionary);
-    virtual ~TGameFlow();
+    ~TGameFlow();
     TGameFlow(const TGameFlow &) = delete;
     TGameFlow &operator=(const TGameFlow &) = delete;
 

@@ -1,12 +1,12 @@
 #include "scores/HighscoresForm.h"
 
-#include "app/Application.h"
 #include "core/Error.h"
 #include "lang/Translations.h"
 #include "scores/HighscoreSync.h"
 #include "scores/RestClient.h"
 #include "scores/Settings.h"
 #include "ui_HighscoresForm.h"
+#include "widgets/ErrorBox.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -65,7 +65,7 @@ THighscoresForm::THighscoresForm(QWidget *AOwner)
     FUi->ServiceEdt->setPlaceholderText(DefaultHost());
     ShowFooter(Tr("Best results of all players, from the high-score service."));
     connect(FUi->SyncBtn, &QPushButton::clicked, this,
-            [this] { TApplication::Guarded([this] { SyncBtnClick(); }); });
+            [this] { TErrorBox::Guarded([this] { SyncBtnClick(); }); });
     connect(FUi->btnClose, &QPushButton::clicked, this, &QDialog::close);
     const QList<std::pair<QWidget *, QString>> names{
         {FUi->NameEdt, Tr("Your name")},

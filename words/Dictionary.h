@@ -14,7 +14,7 @@ class TDictionary
 {
 public:
     TDictionary();
-    virtual ~TDictionary();
+    ~TDictionary();
     TDictionary(const TDictionary &) = default;
     TDictionary &operator=(const TDictionary &) = default;
 

@@ -40,7 +40,7 @@ public:
     };
 
     TWordFinder(const TBoardController &ABoard, const TDictionary &ADictionary);
-    virtual ~TWordFinder();
+    ~TWordFinder();
     TWordFinder(const TWordFinder &) = delete;
     TWordFinder &operator=(const TWordFinder &) = delete;
 

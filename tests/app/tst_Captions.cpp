@@ -9,6 +9,7 @@
 #include "lang/SelectLanguage.h"
 #include "scores/HighscoresForm.h"
 #include "scores/Settings.h"
+#include "widgets/ErrorBox.h"
 #include "words/Dictionary.h"
 
 #include <QMessageBox>
@@ -126,7 +127,7 @@ private Q_SLOTS:
         Record(QStringLiteral("main window"), &form);
 
         QTest::mouseClick(form.findChild<QWidget *>(QStringLiteral("Image2")), Qt::LeftButton);
-        TApplication::ShowError(QStringLiteral("The word list could not be read."));
+        TErrorBox::ShowError(QStringLiteral("The word list could not be read."));
         // One point ("so" cleared), then the window closes with a congratulation.
         TBoardController &board = *form.Board();
         board.ClearAll();

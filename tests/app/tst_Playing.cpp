@@ -5,6 +5,7 @@
 #include "tests/common/BoardPicture.h"
 #include "tests/common/GameWindow.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WordFiles.h"
 #include "words/Dictionary.h"
 
 #include <QApplication>
@@ -25,13 +26,7 @@ QStringList Items(const QListWidget *AList)
     return items;
 }
 
-QStringList Texts(const TWordList &AWords)
-{
-    QStringList texts;
-    for (const TFoundWord &word : AWords)
-        texts << word.Text;
-    return texts;
-}
+using WordFiles::Texts;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "tests/common/BoardPicture.h"
 #include "tests/common/ErrorOf.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WordFiles.h"
 #include "words/Dictionary.h"
 
 #include <QCoreApplication>
@@ -15,12 +16,6 @@
 class TestGame : public QObject
 {
     Q_OBJECT
-
-    static QString WordFile(const char *ALanguage)
-    {
-        return QDir(QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral("Resources/dictionary_%1.txt").arg(QLatin1String(ALanguage)));
-    }
 
     // Sets out the letters of a picture ('.' is empty) on the game's board and plays from there.
     static void Position(TGame &AGame, const QStringList &ARows)
@@ -73,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QString, letterAtClick);
         TGame game;
         game.GameFlow().SetStepPause(std::chrono::milliseconds(0));
-        game.Start(WordFile("EN"));
+        game.Start(WordFiles::Shipped(QStringLiteral("EN")));
         Position(game, {QStringLiteral("m....x......"), QStringLiteral("............"),
                         QStringLiteral("............"), QStringLiteral("............"),
                         QStringLiteral("............"), QStringLiteral("............"),
@@ -99,7 +94,7 @@ private Q_SLOTS:
         TGame game;
         QCOMPARE(game.Board().ColCount(), TGame::ColCount);
         QCOMPARE(game.Board().RowCount(), TGame::RowCount);
-        game.Start(WordFile("RU"));
+        game.Start(WordFiles::Shipped(QStringLiteral("RU")));
         int letters = 0;
         for (int y = 0; y < TGame::RowCount; ++y)
             for (int x = 0; x < TGame::ColCount; ++x)
@@ -107,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(letters, TGame::OpeningLetters);
         const QStringList board = BoardPicture::Letters(game.Board());
         const int words = game.Dictionary().Count();
-        const QString missing = WordFile("XX");
+        const QString missing = WordFiles::Shipped(QStringLiteral("XX"));
         QCOMPARE(ErrorOf([&] { game.Start(missing); }).left(17),
                  QStringLiteral("Cannot open file "));
         QCOMPARE(BoardPicture::Letters(game.Board()), board);
@@ -128,7 +123,7 @@ private Q_SLOTS:
             QVERIFY(repaints > 0);
             ++ends;
         });
-        game.Start(WordFile("EN"));
+        game.Start(WordFiles::Shipped(QStringLiteral("EN")));
         QStringList rows(TGame::RowCount, QString(TGame::ColCount, QLatin1Char('q')));
         rows[7][11] = QLatin1Char('.');
         Position(game, rows);

@@ -3,6 +3,7 @@
 #include "game/GameFlow.h"
 #include "tests/common/BoardPicture.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WordFiles.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -50,13 +51,7 @@ QList<QPoint> Sorted(QList<QPoint> APoints)
     return APoints;
 }
 
-QStringList Texts(const TWordList &AWords)
-{
-    QStringList texts;
-    for (const TFoundWord &word : AWords)
-        texts << word.Text;
-    return texts;
-}
+using WordFiles::Texts;
 
 } // namespace
 
@@ -87,12 +82,8 @@ class TestGameFlow : public QObject
 
     std::unique_ptr<TFlowGame> Game(const QStringList &APicture, const QStringList &AWords)
     {
-        const QString path = FDir.filePath(QStringLiteral("words.txt"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(AWords.join(QLatin1Char('\n')).toUtf8());
-        file.close();
+        const QString path =
+            WordFiles::WriteWords(FDir.filePath(QStringLiteral("words.txt")), AWords);
 
         auto game = std::make_unique<TFlowGame>();
         game->board = BoardPicture::Make(APicture);

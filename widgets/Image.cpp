@@ -1,4 +1,6 @@
-#include "app/Image.h"
+#include "widgets/Image.h"
+
+#include "widgets/Clicks.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,17 +18,14 @@ void TImage::mousePressEvent(QMouseEvent *AEvent)
 
 void TImage::mouseReleaseEvent(QMouseEvent *AEvent)
 {
-    if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
+    if (Clicks::IsClick(*this, *AEvent))
         Q_EMIT clicked();
 }
 
 void TImage::keyPressEvent(QKeyEvent *AEvent)
 {
-    if (AEvent->key() == Qt::Key_Space || AEvent->key() == Qt::Key_Return ||
-        AEvent->key() == Qt::Key_Enter) {
-        AEvent->accept();
-        Q_EMIT clicked();
-        return;
-    }
-    QLabel::keyPressEvent(AEvent);
+    if (!Clicks::IsPressKey(*AEvent))
+        return QLabel::keyPressEvent(AEvent);
+    AEvent->accept();
+    Q_EMIT clicked();
 }

@@ -1,4 +1,4 @@
-#include "app/GradientRect.h"
+#include "widgets/GradientRect.h"
 
 #include <QLinearGradient>
 #include <QPainter>

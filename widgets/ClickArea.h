@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// An area that takes mouse clicks itself, whatever it shows.
+// An area that takes clicks itself, whatever it shows: a left release inside it, or Space or
+// Enter while it has the keyboard focus.
 class TClickArea : public QWidget
 {
     Q_OBJECT
@@ -16,4 +17,5 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
 };
