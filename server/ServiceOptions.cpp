@@ -8,7 +8,7 @@ namespace {
 const QString Description = QStringLiteral(
     "The online high-score service of Tambrel.\n"
     "\n"
-    "Routes (all GET):\n"
+    "Routes (GET; top and health also HEAD):\n"
     "  /tambrel/rest/add?name=..&email=..&password=..&score=..   submit a score\n"
     "  /tambrel/rest/top                                          the best score and its holder\n"
     "  /tambrel/rest/health                                       200 when the database answers\n"
@@ -60,13 +60,39 @@ struct TParser
                                QStringLiteral("Submissions that may wait for a password check "
                                               "before more are refused with 503 (default 64)."),
                                QStringLiteral("n"), QStringLiteral("64")};
+    QCommandLineOption Connections{
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections held at once, in all (default 4000; fewer when the limit of "
+                       "open files is lower)."),
+        QStringLiteral("n"), QStringLiteral("4000")};
+    QCommandLineOption PerAddress{
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Connections held at once from one client address, an IPv6 /64 counting "
+                       "as one (default 32)."),
+        QStringLiteral("n"), QStringLiteral("32")};
+    QCommandLineOption Head{QStringLiteral("max-request-head"),
+                            QStringLiteral("Bytes a request line and its headers may take "
+                                           "(default 8192)."),
+                            QStringLiteral("bytes"), QStringLiteral("8192")};
+    QCommandLineOption Body{QStringLiteral("max-body"),
+                            QStringLiteral("Bytes of request body read before 413 (default 0: "
+                                           "the routes take none)."),
+                            QStringLiteral("bytes"), QStringLiteral("0")};
+    QCommandLineOption Idle{QStringLiteral("idle-timeout"),
+                            QStringLiteral("Seconds a connection may stay silent (default 30)."),
+                            QStringLiteral("seconds"), QStringLiteral("30")};
+    QCommandLineOption HeaderTime{
+        QStringLiteral("header-timeout"),
+        QStringLiteral("Seconds a request may take to send its headers (default 10)."),
+        QStringLiteral("seconds"), QStringLiteral("10")};
 
     TParser()
     {
         Parser.setApplicationDescription(Description);
         Parser.addHelpOption();
-        Parser.addOptions(
-            {Address, Port, Database, Postgres, Rate, Burst, Failures, Window, Threads, Pending});
+        Parser.addOptions({Address, Port, Database, Postgres, Rate, Burst, Failures, Window,
+                           Threads, Pending, Connections, PerAddress, Head, Body, Idle,
+                           HeaderTime});
     }
 };
 
@@ -118,7 +144,15 @@ bool ReadLimits(const TParser &AParser, TServiceOptions &AOptions, QString &AErr
         !ReadNumber(parser, AParser.Window, 1, 7 * 24 * 3600, AOptions.FailureWindowSeconds,
                     AError) ||
         !ReadNumber(parser, AParser.Threads, 0, 256, AOptions.HashThreads, AError) ||
-        !ReadNumber(parser, AParser.Pending, 1, 100000, AOptions.MaxPending, AError))
+        !ReadNumber(parser, AParser.Pending, 1, 100000, AOptions.MaxPending, AError) ||
+        !ReadNumber(parser, AParser.Connections, 1, 1000000, AOptions.MaxConnections, AError) ||
+        !ReadNumber(parser, AParser.PerAddress, 1, 1000000, AOptions.MaxConnectionsPerAddress,
+                    AError) ||
+        !ReadNumber(parser, AParser.Head, 1024, 1024 * 1024, AOptions.MaxRequestHeadBytes,
+                    AError) ||
+        !ReadNumber(parser, AParser.Body, 0, 1024 * 1024, AOptions.MaxBodyBytes, AError) ||
+        !ReadNumber(parser, AParser.Idle, 1, 3600, AOptions.IdleTimeoutSeconds, AError) ||
+        !ReadNumber(parser, AParser.HeaderTime, 1, 3600, AOptions.HeaderTimeoutSeconds, AError))
         return false;
     AOptions.SubmissionsPerMinute = rate;
     return true;

@@ -23,6 +23,16 @@ struct TServiceOptions
     int FailureWindowSeconds = 15 * 60;
     int HashThreads = 0; // 0: one per processor core
     int MaxPending = 64;
+    // What one client may hold of the service. A connection's request line and headers must fit
+    // in MaxRequestHeadBytes; our routes take no body, so any beyond MaxBodyBytes is refused.
+    int MaxConnections = 4000;
+    int MaxConnectionsPerAddress = 32;
+    int MaxRequestHeadBytes = 8192;
+    int MaxBodyBytes = 0;
+    // A connection with nothing to do is closed after IdleTimeoutSeconds; a request whose
+    // headers are not all in HeaderTimeoutSeconds after its first line is cut off.
+    int IdleTimeoutSeconds = 30;
+    int HeaderTimeoutSeconds = 10;
 
     // The options in AArguments (the program name first). Nothing when the program should stop
     // at once: then AMessage holds the help text (AExitCode 0) or what was wrong (AExitCode 2).

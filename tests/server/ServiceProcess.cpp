@@ -98,3 +98,15 @@ QString TServiceProcess::LogPath() const
 {
     return FLogFolder.filePath(QStringLiteral("tambrel-scores.log"));
 }
+
+qint64 TServiceProcess::ResidentKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(ProcessId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}

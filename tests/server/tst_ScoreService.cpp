@@ -646,9 +646,10 @@ void TestScoreService::logKeepsSecrets()
     QVERIFY2(!log.contains(u'?') && !log.contains(QStringLiteral("password")) &&
                  !log.contains(u'@') && !log.contains(QStringLiteral("logger")),
              qPrintable(log));
-    const QRegularExpression requestLine(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z GET (\\S+|\\(unknown route\\)) "
-        "(\\d{3}) \\d+\\.\\d ms$"));
+    const QRegularExpression requestLine(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z 127\\.0\\.0\\.1 GET "
+                       "(\\S+|\\(unknown route\\)) "
+                       "(\\d{3}) \\d+\\.\\d ms$"));
     QStringList seen;
     for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = requestLine.match(line);
@@ -764,25 +765,36 @@ void TestScoreService::unknownRoutes_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
-    QTest::newRow("root") << QByteArray("GET") << QByteArray("/");
-    QTest::newRow("prefix") << QByteArray("GET") << QByteArray("/tambrel/rest");
-    QTest::newRow("longer name") << QByteArray("GET") << QByteArray("/tambrel/rest/topx");
-    QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/tambrel/rest/top/");
-    QTest::newRow("upper case") << QByteArray("GET") << QByteArray("/TAMBREL/rest/top");
-    QTest::newRow("under another path") << QByteArray("GET") << QByteArray("/x/tambrel/rest/top");
-    QTest::newRow("POST") << QByteArray("POST") << QByteArray("/tambrel/rest/top");
-    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("/tambrel/rest/add?name=a");
+    QTest::addColumn<int>("status");
+    const int missing = 404;
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << missing;
+    QTest::newRow("prefix") << QByteArray("GET") << QByteArray("/tambrel/rest") << missing;
+    QTest::newRow("longer name") << QByteArray("GET") << QByteArray("/tambrel/rest/topx")
+                                 << missing;
+    QTest::newRow("trailing slash")
+        << QByteArray("GET") << QByteArray("/tambrel/rest/top/") << missing;
+    QTest::newRow("upper case") << QByteArray("GET") << QByteArray("/TAMBREL/rest/top") << missing;
+    QTest::newRow("under another path")
+        << QByteArray("GET") << QByteArray("/x/tambrel/rest/top") << missing;
+    QTest::newRow("POST on a route")
+        << QByteArray("POST") << QByteArray("/tambrel/rest/top") << 405;
+    QTest::newRow("DELETE on a route")
+        << QByteArray("DELETE") << QByteArray("/tambrel/rest/add?name=a") << 405;
+    QTest::newRow("POST elsewhere")
+        << QByteArray("POST") << QByteArray("/tambrel/rest/x") << missing;
 }
 
 void TestScoreService::unknownRoutes()
 {
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, target);
+    QFETCH(int, status);
     StartService();
     const THttpAnswer answer = FProbe->Get(target, method);
-    QCOMPARE(answer.Status, 404);
+    QCOMPARE(answer.Status, status);
     QCOMPARE(answer.ContentType, QByteArray("application/json"));
-    QCOMPARE(answer.Body, QByteArray(R"({"error":"not found"})"));
+    QCOMPARE(answer.Body, status == 404 ? QByteArray(R"({"error":"not found"})")
+                                        : QByteArray(R"({"error":"method not allowed"})"));
     QCOMPARE(PlayerCount(), 0);
 }
 
