@@ -36,3 +36,28 @@ QString TClientAddress::Key(const QHostAddress &AAddress)
         bytes[i] = 0;
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
+
+bool TClientAddress::IsOneOf(const QHostAddress &AAddress, const QList<QHostAddress> &AList)
+{
+    const QHostAddress plain = Plain(AAddress);
+    for (const QHostAddress &entry : AList) {
+        if (Plain(entry) == plain)
+            return true;
+    }
+    return false;
+}
+
+QHostAddress TClientAddress::Forwarded(const QByteArray &AForwarded,
+                                       const QList<QHostAddress> &AProxies)
+{
+    // Entries left of the nearest untrusted one were written by the client itself.
+    const QList<QByteArray> entries = AForwarded.split(',');
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+        QHostAddress address;
+        if (!address.setAddress(QString::fromLatin1(entry->trimmed())))
+            return {};
+        if (!IsOneOf(address, AProxies))
+            return Plain(address);
+    }
+    return {};
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 
 struct sockaddr;
@@ -18,4 +20,9 @@ public:
     static QString Text(const QHostAddress &AAddress);
     // The key the limits count: a.b.c.d, or the /64 network as "xxxx:xxxx:xxxx:xxxx::/64".
     static QString Key(const QHostAddress &AAddress);
+    // The client a chain of proxies names in X-Forwarded-For (AForwarded, comma-separated,
+    // nearest last): the nearest address that is not one of AProxies. Null when there is none.
+    static QHostAddress Forwarded(const QByteArray &AForwarded,
+                                  const QList<QHostAddress> &AProxies);
+    static bool IsOneOf(const QHostAddress &AAddress, const QList<QHostAddress> &AList);
 };

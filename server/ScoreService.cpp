@@ -12,7 +12,9 @@
 
 #include <microhttpd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -39,6 +41,9 @@ constexpr int SubmissionNice = 10;
 constexpr unsigned ListenBacklog = 1024;
 // Room beside a request's head in a connection's memory, for the answer's own headers.
 constexpr size_t AnswerRoom = 2048;
+// The pause before each check in the slow lane, the one thread that checks passwords of names
+// under attack for addresses not known to their owners.
+constexpr int SlowLanePauseMs = 1000;
 // Open files kept free of connections: the database, the log, the library's own.
 constexpr rlim_t ReservedFiles = 128;
 
@@ -73,6 +78,23 @@ QByteArray Header(MHD_Connection *AConnection, const char *AName)
     return QByteArray(MHD_lookup_connection_value(AConnection, MHD_HEADER_KIND, AName));
 }
 
+// Every X-Forwarded-For header of a request, joined as one list.
+QByteArray ForwardedFor(MHD_Connection *AConnection)
+{
+    QByteArray joined;
+    MHD_get_connection_values(
+        AConnection, MHD_HEADER_KIND,
+        [](void *AJoined, MHD_ValueKind, const char *AKey, const char *AValue) {
+            if (AValue && qstricmp(AKey, "X-Forwarded-For") == 0) {
+                auto &list = *static_cast<QByteArray *>(AJoined);
+                list += (list.isEmpty() ? "" : ",") + QByteArray(AValue);
+            }
+            return MHD_YES;
+        },
+        &joined);
+    return joined;
+}
+
 // Opens the soft limit of open files up to the hard one, and returns the connections that fit.
 int FittingConnections(int AWanted)
 {
@@ -103,11 +125,14 @@ struct TScoreService::TConnection
     qint64 WaitingSinceMs = -1;
     bool Cut = false;
     bool HasRequest = false;
+    bool Trusted = false; // a trusted proxy, whose X-Forwarded-For names the client
 };
 
 struct TScoreService::TRequest
 {
     QString Address;
+    QString Key;   // the address as the limits count it
+    QString Proxy; // the trusted proxy that named Address, if any
     QString Method;
     QString Route;
     QByteArray Path;
@@ -125,8 +150,10 @@ struct TCallbacks
 {
     static MHD_Result Accept(void *AService, const sockaddr *AAddress, socklen_t)
     {
-        const QString key = TClientAddress::Key(TClientAddress::FromSocket(AAddress));
-        return static_cast<TScoreService *>(AService)->MayConnect(key) ? MHD_YES : MHD_NO;
+        return static_cast<TScoreService *>(AService)->MayConnect(
+                   TClientAddress::FromSocket(AAddress))
+                   ? MHD_YES
+                   : MHD_NO;
     }
 
     static void Connection(void *AService, MHD_Connection *AConnection, void **AContext,
@@ -198,8 +225,6 @@ struct TCallbacks
 TScoreService::TScoreService(const TServiceOptions &AOptions, QObject *AParent)
     : QObject(AParent)
     , FOptions(AOptions)
-    , FSubmissionLimiter(AOptions.SubmissionsPerMinute, AOptions.SubmissionBurst)
-    , FFailureLimiter(AOptions.MaxFailures, qint64(AOptions.FailureWindowSeconds) * 1000)
 {
     FClock.start();
     connect(&FPruneTimer, &QTimer::timeout, this, &TScoreService::Prune);
@@ -218,6 +243,7 @@ TScoreService::~TScoreService()
     // which cannot stop with connections still parked, go.
     FSubmissionPool.reset();
     FQueryPool.reset();
+    FSlowPool.reset();
     if (FDaemon)
         MHD_stop_daemon(FDaemon);
 }
@@ -232,6 +258,8 @@ bool TScoreService::Start(QString &AError)
         AError = FStore->Describe() + QStringLiteral(": ") + AError;
         return false;
     }
+    FLimits =
+        FOptions.Postgres ? TLimits::InDatabase(FOptions, *FStore) : TLimits::InMemory(FOptions);
     // Each worker closes its own database connection before it ends.
     TScoreStore *store = FStore.get();
     const auto closeConnection = [store] { store->ReleaseThreadConnection(); };
@@ -239,6 +267,7 @@ bool TScoreService::Start(QString &AError)
         FOptions.HashThreads > 0 ? FOptions.HashThreads : QThread::idealThreadCount();
     FSubmissionPool = std::make_unique<TWorkerPool>(hashThreads, closeConnection, SubmissionNice);
     FQueryPool = std::make_unique<TWorkerPool>(QueryThreads, closeConnection);
+    FSlowPool = std::make_unique<TWorkerPool>(1, closeConnection, SubmissionNice);
 
     const int connections = FittingConnections(FOptions.MaxConnections);
     if (connections < FOptions.MaxConnections)
@@ -313,10 +342,12 @@ void TScoreService::CheckStopped()
 
 void TScoreService::Prune()
 {
-    const qint64 now = FClock.elapsed();
-    const std::lock_guard lock(FMutex);
-    FSubmissionLimiter.Prune(now);
-    FFailureLimiter.Prune(now);
+    if (!FLimits->IsShared()) {
+        FLimits->Prune();
+        return;
+    }
+    TLimits *limits = FLimits.get();
+    FQueryPool->Start([limits] { limits->Prune(); });
 }
 
 void TScoreService::CutSlowHeaders()
@@ -334,10 +365,14 @@ void TScoreService::CutSlowHeaders()
     }
 }
 
-bool TScoreService::MayConnect(const QString &AKey)
+bool TScoreService::MayConnect(const QHostAddress &AAddress)
 {
+    // A proxy carries many clients; only the total limit applies to it.
+    if (TClientAddress::IsOneOf(AAddress, FOptions.TrustedProxies))
+        return true;
+    const QString key = TClientAddress::Key(AAddress);
     const std::lock_guard lock(FMutex);
-    return FConnectionsByKey.value(AKey) < FOptions.MaxConnectionsPerAddress;
+    return FConnectionsByKey.value(key) < FOptions.MaxConnectionsPerAddress;
 }
 
 void TScoreService::ConnectionStarted(MHD_Connection *AConnection, void **AContext)
@@ -352,6 +387,7 @@ void TScoreService::ConnectionStarted(MHD_Connection *AConnection, void **AConte
         const QHostAddress address = TClientAddress::FromSocket(info->client_addr);
         connection->Address = TClientAddress::Text(address);
         connection->Key = TClientAddress::Key(address);
+        connection->Trusted = TClientAddress::IsOneOf(address, FOptions.TrustedProxies);
     }
     connection->WaitingSinceMs = FClock.elapsed();
     *AContext = connection;
@@ -406,6 +442,16 @@ int TScoreService::Access(MHD_Connection *AConnection, const char *AMethod, cons
             connection->WaitingSinceMs = -1;
             connection->HasRequest = true;
             request->Address = connection->Address;
+            request->Key = connection->Key;
+            if (connection->Trusted) {
+                const QHostAddress client =
+                    TClientAddress::Forwarded(ForwardedFor(AConnection), FOptions.TrustedProxies);
+                if (!client.isNull()) {
+                    request->Proxy = request->Address;
+                    request->Address = TClientAddress::Text(client);
+                    request->Key = TClientAddress::Key(client);
+                }
+            }
             const QByteArray &target = connection->Target;
             const qsizetype question = target.indexOf('?');
             request->Path = question < 0 ? target : target.left(question);
@@ -508,75 +554,134 @@ std::optional<TScoreService::TAnswer> TScoreService::Dispatch(MHD_Connection *AC
     return std::nullopt;
 }
 
+void TScoreService::Park(MHD_Connection *AConnection, TRequest &ARequest)
+{
+    ARequest.Parked = true;
+    MHD_suspend_connection(AConnection);
+}
+
+void TScoreService::Resume(MHD_Connection *AConnection, TRequest &ARequest, TAnswer AAnswer)
+{
+    // The request may be gone as soon as the connection runs again: nothing touches it after.
+    ARequest.Ready = std::move(AAnswer);
+    MHD_resume_connection(AConnection);
+}
+
 void TScoreService::RunParked(TWorkerPool &APool, MHD_Connection *AConnection, TRequest &ARequest,
                               std::function<TAnswer()> AWork)
 {
     // Suspended before the work starts, so its resume cannot come first.
-    ARequest.Parked = true;
-    MHD_suspend_connection(AConnection);
+    Park(AConnection, ARequest);
     TRequest *request = &ARequest;
-    APool.Start([request, AConnection, work = std::move(AWork)] {
-        request->Ready = work();
-        MHD_resume_connection(AConnection);
-    });
+    APool.Start(
+        [request, AConnection, work = std::move(AWork)] { Resume(AConnection, *request, work()); });
 }
 
-std::optional<TSubmission> TScoreService::Admit(const TRequest &ARequest, TAnswer &AAnswer)
+std::optional<TSubmission> TScoreService::Admit(const TRequest &ARequest, TAnswer &AAnswer,
+                                                TLimits::TReservation &AReservation)
 {
-    const qint64 now = FClock.elapsed();
-    const QString &address = ARequest.Address;
-    {
-        // Counted before the input is read, so floods of bad requests are slowed down too.
-        const std::lock_guard lock(FMutex);
-        if (!FSubmissionLimiter.TryTake(address, now)) {
-            AAnswer = ErrorAnswer(
-                429, QStringLiteral("too many submissions from this address; try later"),
-                FSubmissionLimiter.RetryAfterSeconds(address, now));
-            return std::nullopt;
-        }
+    const auto unavailable = [] {
+        return ErrorAnswer(503, QStringLiteral("database unavailable"), 1);
+    };
+    // Counted before the input is read, so floods of bad requests are slowed down too.
+    int retryAfter = 0;
+    switch (FLimits->TakeSubmission(ARequest.Key, retryAfter)) {
+    case TLimits::TVerdict::Allowed:
+        break;
+    case TLimits::TVerdict::Refused:
+        AAnswer = ErrorAnswer(
+            429, QStringLiteral("too many submissions from this address; try later"), retryAfter);
+        return std::nullopt;
+    case TLimits::TVerdict::Unavailable:
+        AAnswer = unavailable();
+        return std::nullopt;
     }
     TInputRules::TResult input = TInputRules::ReadSubmission(ARequest.Query);
     if (!input.Submission) {
         AAnswer = ErrorAnswer(400, input.Error);
         return std::nullopt;
     }
-    const QString &name = input.Submission->Name;
-    {
-        const std::lock_guard lock(FMutex);
-        if (FFailureLimiter.IsBlocked(name, now)) {
-            AAnswer = ErrorAnswer(
-                429, QStringLiteral("too many wrong passwords for this name; try later"),
-                FFailureLimiter.RetryAfterSeconds(name, now));
-            return std::nullopt;
-        }
-    }
-    if (FPendingSubmissions >= FOptions.MaxPending) {
-        AAnswer = ErrorAnswer(503, QStringLiteral("too many submissions under way; try later"), 1);
+    // Counted per account, whichever spelling of its name a guesser uses. The check counts as
+    // a failure from now until it proves otherwise, so guesses sent all at once get no more
+    // checks than guesses sent one by one.
+    AReservation = FLimits->ReserveCheck(input.Submission->Key, ARequest.Key);
+    switch (AReservation.Verdict) {
+    case TLimits::TVerdict::Allowed:
+        return std::move(input.Submission);
+    case TLimits::TVerdict::Refused:
+        AAnswer =
+            ErrorAnswer(429, QStringLiteral("too many wrong passwords for this name; try later"),
+                        AReservation.RetryAfter);
         return std::nullopt;
+    case TLimits::TVerdict::Unavailable:
+        break;
     }
-    return std::move(input.Submission);
+    AAnswer = unavailable();
+    return std::nullopt;
 }
 
 std::optional<TScoreService::TAnswer> TScoreService::HandleAdd(MHD_Connection *AConnection,
                                                                TRequest &ARequest)
 {
-    TAnswer refusal;
-    const std::optional<TSubmission> submission = Admit(ARequest, refusal);
-    if (!submission)
-        return refusal;
+    if (FPendingSubmissions >= FOptions.MaxPending)
+        return ErrorAnswer(503, QStringLiteral("too many submissions under way; try later"), 1);
     ++FPendingSubmissions;
-    TScoreStore *store = FStore.get();
-    RunParked(*FSubmissionPool, AConnection, ARequest, [this, store, submission = *submission] {
-        const TSubmissionJob::TOutcome outcome = TSubmissionJob::Run(*store, submission);
+    if (!FLimits->IsShared()) {
+        TAnswer refusal;
+        TLimits::TReservation reservation;
+        const std::optional<TSubmission> submission = Admit(ARequest, refusal, reservation);
+        if (!submission) {
+            --FPendingSubmissions;
+            return refusal;
+        }
+        StartCheck(AConnection, ARequest, *submission, reservation);
+        return std::nullopt;
+    }
+    // Limits in the database are asked off this thread, which serves every connection.
+    Park(AConnection, ARequest);
+    TRequest *request = &ARequest;
+    FQueryPool->Start([this, request, AConnection] {
+        TAnswer refusal;
+        TLimits::TReservation reservation;
+        const std::optional<TSubmission> submission = Admit(*request, refusal, reservation);
+        if (submission) {
+            StartCheck(AConnection, *request, *submission, reservation);
+            return;
+        }
         --FPendingSubmissions;
-        return Answer(submission, outcome);
+        Resume(AConnection, *request, refusal);
     });
     return std::nullopt;
 }
 
-TScoreService::TAnswer TScoreService::Answer(const TSubmission &ASubmission,
+void TScoreService::StartCheck(MHD_Connection *AConnection, TRequest &ARequest,
+                               const TSubmission &ASubmission,
+                               const TLimits::TReservation &AReservation)
+{
+    if (!ARequest.Parked)
+        Park(AConnection, ARequest);
+    TScoreStore *store = FStore.get();
+    const bool slow = AReservation.Slow;
+    TWorkerPool &pool = slow ? *FSlowPool : *FSubmissionPool;
+    pool.Start([this, store, slow, request = &ARequest, AConnection, client = ARequest.Key,
+                ticket = AReservation.Ticket, submission = ASubmission] {
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(SlowLanePauseMs));
+        const TSubmissionJob::TOutcome outcome = TSubmissionJob::Run(*store, submission);
+        --FPendingSubmissions;
+        Resume(AConnection, *request, Answer(submission, client, ticket, outcome));
+    });
+}
+
+TScoreService::TAnswer TScoreService::Answer(const TSubmission &ASubmission, const QString &AClient,
+                                             qint64 ATicket,
                                              const TSubmissionJob::TOutcome &AOutcome)
 {
+    FLimits->FinishCheck(
+        ASubmission.Key, AClient, ATicket,
+        AOutcome.Result == TSubmissionJob::TResult::WrongPassword ? TLimits::TCheck::Failed
+        : AOutcome.Result == TSubmissionJob::TResult::Accepted    ? TLimits::TCheck::Succeeded
+                                                                  : TLimits::TCheck::Undecided);
     switch (AOutcome.Result) {
     case TSubmissionJob::TResult::Accepted: {
         TAnswer answer;
@@ -585,11 +690,8 @@ TScoreService::TAnswer TScoreService::Answer(const TSubmission &ASubmission,
             {{QStringLiteral("name"), AOutcome.Name}, {QStringLiteral("best"), AOutcome.Best}});
         return answer;
     }
-    case TSubmissionJob::TResult::WrongPassword: {
-        const std::lock_guard lock(FMutex);
-        FFailureLimiter.AddFailure(ASubmission.Name, FClock.elapsed());
+    case TSubmissionJob::TResult::WrongPassword:
         return ErrorAnswer(403, QStringLiteral("wrong password for this name"));
-    }
     case TSubmissionJob::TResult::OutOfMemory:
         return ErrorAnswer(503, QStringLiteral("server busy; try later"), 1);
     case TSubmissionJob::TResult::Unavailable:
@@ -607,9 +709,16 @@ void TScoreService::RequestCompleted(MHD_Connection *AConnection, void *ARequest
     auto *request = static_cast<TRequest *>(ARequest);
     if (!request)
         return;
-    TLog::Request(request->Address, request->Method, request->Route, request->Status,
-                  double(request->Timer.nsecsElapsed()) / 1e6,
-                  ATermination != MHD_REQUEST_TERMINATED_COMPLETED_OK);
+    // A client that left while its submission was checked never got the answer; the log still
+    // says what the submission came to.
+    const int status = request->Status != 0 ? request->Status
+                       : request->Ready     ? request->Ready->Status
+                                            : 0;
+    TLog::Request(
+        request->Proxy.isEmpty() ? request->Address
+                                 : request->Address + QStringLiteral(" via ") + request->Proxy,
+        request->Method, request->Route, status, double(request->Timer.nsecsElapsed()) / 1e6,
+        ATermination != MHD_REQUEST_TERMINATED_COMPLETED_OK);
     delete request;
     --FUnderWay;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "server/FailureLimiter.h"
-#include "server/RateLimiter.h"
+#include "server/Limits.h"
 #include "server/ServiceOptions.h"
 #include "server/SubmissionJob.h"
 
@@ -62,7 +61,7 @@ private:
     friend struct TCallbacks;
 
     // The parts called by libmicrohttpd on its thread.
-    bool MayConnect(const QString &AKey);
+    bool MayConnect(const QHostAddress &AAddress);
     void ConnectionStarted(MHD_Connection *AConnection, void **AContext);
     void ConnectionClosed(void *AContext);
     void RequestLineRead(MHD_Connection *AConnection, const char *AUri);
@@ -77,9 +76,18 @@ private:
     // started that resumes the connection.
     std::optional<TAnswer> Dispatch(MHD_Connection *AConnection, TRequest &ARequest);
     std::optional<TAnswer> HandleAdd(MHD_Connection *AConnection, TRequest &ARequest);
-    // The submission when it may go on; when not, AAnswer says why.
-    std::optional<TSubmission> Admit(const TRequest &ARequest, TAnswer &AAnswer);
-    TAnswer Answer(const TSubmission &ASubmission, const TSubmissionJob::TOutcome &AOutcome);
+    // The submission when it may go on, with a password check reserved for it (AReservation);
+    // when not, AAnswer says why.
+    std::optional<TSubmission> Admit(const TRequest &ARequest, TAnswer &AAnswer,
+                                     TLimits::TReservation &AReservation);
+    // Runs the password check of an admitted submission and answers its request.
+    void StartCheck(MHD_Connection *AConnection, TRequest &ARequest, const TSubmission &ASubmission,
+                    const TLimits::TReservation &AReservation);
+    TAnswer Answer(const TSubmission &ASubmission, const QString &AClient, qint64 ATicket,
+                   const TSubmissionJob::TOutcome &AOutcome);
+    // Suspends the connection of ARequest until Resume gives it its answer.
+    static void Park(MHD_Connection *AConnection, TRequest &ARequest);
+    static void Resume(MHD_Connection *AConnection, TRequest &ARequest, TAnswer AAnswer);
     // Runs AWork on APool; its answer is sent when the connection resumes.
     void RunParked(TWorkerPool &APool, MHD_Connection *AConnection, TRequest &ARequest,
                    std::function<TAnswer()> AWork);
@@ -100,11 +108,9 @@ private:
     quint16 FPort = 0;
     bool FStopping = false;
 
-    // The limiters and the connection registry, shared by libmicrohttpd's thread, the workers
-    // and this object's thread.
+    // The connection registry, shared by libmicrohttpd's thread and this object's thread.
     std::mutex FMutex;
-    TRateLimiter FSubmissionLimiter;
-    TFailureLimiter FFailureLimiter;
+    std::unique_ptr<TLimits> FLimits;
     QHash<QString, int> FConnectionsByKey;
     std::set<TConnection *> FConnections;
 
@@ -117,4 +123,5 @@ private:
     // Ended first, in the destructor, while everything their jobs use still exists.
     std::unique_ptr<TWorkerPool> FSubmissionPool;
     std::unique_ptr<TWorkerPool> FQueryPool;
+    std::unique_ptr<TWorkerPool> FSlowPool;
 };

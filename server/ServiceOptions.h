@@ -3,6 +3,7 @@
 #include "server/ConnectionInfo.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,10 +17,15 @@ struct TServiceOptions
     QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
     quint16 Port = DefaultPort; // 0: any free port
     QString DatabasePath;       // the SQLite file, when Postgres is not set
+    // Reverse proxies whose X-Forwarded-For names the client; they are not limited per address.
+    QList<QHostAddress> TrustedProxies;
     std::optional<TConnectionInfo> Postgres;
     double SubmissionsPerMinute = 30;
     int SubmissionBurst = 10;
-    int MaxFailures = 5;
+    int MaxFailures = 5; // per name and client address
+    // Past this many wrong passwords for one name from all addresses, its checks from addresses
+    // that never gave its right password wait their turn in a slow lane: slowed, not refused.
+    int MaxNameFailures = 50;
     int FailureWindowSeconds = 15 * 60;
     int HashThreads = 0; // 0: one per processor core
     int MaxPending = 64;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+
 namespace {
 
 constexpr int StartTimeoutMs = 60000;
@@ -109,4 +111,9 @@ qint64 TServiceProcess::ResidentKiB() const
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+bool TServiceProcess::Signal(int ASignal)
+{
+    return IsRunning() && ::kill(pid_t(ProcessId()), ASignal) == 0;
 }

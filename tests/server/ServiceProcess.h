@@ -28,6 +28,8 @@ public:
     int Run(const QStringList &AArguments);
     bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
     qint64 ProcessId() const { return FProcess.processId(); }
+    // Sends ASignal to the running program; false when it is not running.
+    bool Signal(int ASignal);
     // The program's resident memory in KiB, from /proc; -1 when it cannot be read.
     qint64 ResidentKiB() const;
 
