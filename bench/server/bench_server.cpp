@@ -109,7 +109,7 @@ public:
     TAbuse(const TAbuse &) = delete;
     TAbuse &operator=(const TAbuse &) = delete;
 
-    long Reopened() const { return FReopened; }
+    long Opened() const { return FOpened; }
     long Held() const { return FHeld; }
     long Submissions() const { return FSubmissions; }
 
@@ -158,7 +158,7 @@ private:
             for (TSocket &socket : FSockets) {
                 if (socket.Fd < 0) {
                     socket.Fd = Open(socket);
-                    ++FReopened;
+                    ++FOpened;
                 }
                 held += socket.Fd >= 0;
             }
@@ -204,7 +204,7 @@ private:
     std::uint16_t FPort;
     std::vector<TSocket> FSockets;
     std::atomic<bool> FStop{false};
-    std::atomic<long> FReopened{0};
+    std::atomic<long> FOpened{0};
     std::atomic<long> FHeld{0};
     std::atomic<long> FSubmissions{0};
     std::vector<std::thread> FThreads;
@@ -290,10 +290,10 @@ static void BM_TopLatencyUnderAbuse(benchmark::State &AState)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     MeasureTop(AState);
     AState.counters["held"] = double(abuse.Held());
-    AState.counters["reopened"] = double(abuse.Reopened());
+    AState.counters["opened"] = double(abuse.Opened());
     AState.counters["adds"] = double(abuse.Submissions());
 }
-BENCHMARK(BM_TopLatencyUnderAbuse)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_TopLatencyUnderAbuse)->UseRealTime()->MinTime(15);
 
 int main(int argc, char *argv[])
 {
