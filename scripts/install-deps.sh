@@ -8,7 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     qtkeychain-qt6-dev libsodium-dev
-    qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql
+    libmicrohttpd-dev libicu-dev libqt6sql6-sqlite libqt6sql6-psql
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core
     appstream desktop-file-utils

@@ -3,6 +3,12 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uspoof.h>
+
+#include <memory>
+
 namespace {
 
 const QString NameKey = QStringLiteral("name");
@@ -25,6 +31,68 @@ bool HasFormatCharacter(QStringView AText)
             return true;
     }
     return false;
+}
+
+// Code points that show nothing, such as the Hangul fillers, which could pass for a space or
+// for no name at all.
+bool HasInvisibleCharacter(QStringView AText)
+{
+    for (const char32_t codePoint : AText.toUcs4()) {
+        if (u_hasBinaryProperty(UChar32(codePoint), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            return true;
+    }
+    return false;
+}
+
+bool HasLetterOrDigit(QStringView AText)
+{
+    for (const char32_t codePoint : AText.toUcs4()) {
+        if (QChar::isLetterOrNumber(codePoint))
+            return true;
+    }
+    return false;
+}
+
+// ICU's checks for names meant to deceive (Unicode's UTS 39): letters of scripts that look
+// alike mixed in one name (Cyrillic "А" among Latin letters), digits of several systems, and
+// marks stacked where they would not show. Latin with one other script that cannot pass for it
+// (Han, Kana, Arabic...) remains allowed. Configured once; checks are then safe from any thread.
+struct TSpoofCheckerDeleter
+{
+    void operator()(USpoofChecker *AChecker) const { uspoof_close(AChecker); }
+};
+
+const USpoofChecker *SpoofChecker()
+{
+    static const std::unique_ptr<USpoofChecker, TSpoofCheckerDeleter> checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<USpoofChecker, TSpoofCheckerDeleter> made(uspoof_open(&status));
+        uspoof_setChecks(made.get(),
+                         USPOOF_RESTRICTION_LEVEL | USPOOF_INVISIBLE | USPOOF_MIXED_NUMBERS,
+                         &status);
+        uspoof_setRestrictionLevel(made.get(), USPOOF_MODERATELY_RESTRICTIVE);
+        if (U_FAILURE(status))
+            qFatal("ICU's spoof checker cannot be set up: %s", u_errorName(status));
+        return made;
+    }();
+    return checker.get();
+}
+
+QString SpoofError(const QString &AName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t result =
+        uspoof_check2(SpoofChecker(), reinterpret_cast<const UChar *>(AName.utf16()),
+                      int32_t(AName.size()), nullptr, &status);
+    if (U_FAILURE(status))
+        return QStringLiteral("name cannot be checked");
+    if (result & USPOOF_INVISIBLE)
+        return QStringLiteral("name contains an invisible character");
+    if (result & USPOOF_MIXED_NUMBERS)
+        return QStringLiteral("name mixes digits of different systems");
+    if (result & USPOOF_RESTRICTION_LEVEL)
+        return QStringLiteral("name mixes scripts whose letters look alike");
+    return {};
 }
 
 // The known parameters of a query, decoded; Error is set on the first one that cannot be read.
@@ -127,7 +195,36 @@ QString TInputRules::CheckName(const QString &AName)
         return QStringLiteral("name contains a control character");
     if (AName.front().isSpace() || AName.back().isSpace())
         return QStringLiteral("name must not begin or end with a space");
-    return {};
+    if (HasInvisibleCharacter(AName))
+        return QStringLiteral("name contains an invisible character");
+    if (!HasLetterOrDigit(AName))
+        return QStringLiteral("name must contain a letter or a digit");
+    return SpoofError(AName);
+}
+
+QString TInputRules::AccountKey(const QString &AName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *folding = unorm2_getNFKCCasefoldInstance(&status);
+    if (U_FAILURE(status))
+        qFatal("ICU's NFKC_Casefold data is missing: %s", u_errorName(status));
+    // Folding may lengthen the text (a ligature becomes its letters): a second try with the
+    // size the first one asked for.
+    QString key(AName.size() + 16, Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status = U_ZERO_ERROR;
+        const int32_t length = unorm2_normalize(
+            folding, reinterpret_cast<const UChar *>(AName.utf16()), int32_t(AName.size()),
+            reinterpret_cast<UChar *>(key.data()), int32_t(key.size()), &status);
+        if (U_SUCCESS(status)) {
+            key.truncate(length);
+            return key;
+        }
+        if (status != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        key.resize(length);
+    }
+    qFatal("a name cannot be folded: %s", u_errorName(status));
 }
 
 QString TInputRules::CheckPassword(const QString &APassword)
@@ -174,6 +271,6 @@ TInputRules::TResult TInputRules::ReadSubmission(const QByteArray &ARawQuery)
     if (!score)
         return {std::nullopt, QStringLiteral("score must be a whole number from 0 to 2147483647")};
 
-    TSubmission submission{name, email, password, *score};
+    TSubmission submission{name, AccountKey(name), email, password, *score};
     return {std::move(submission), {}};
 }

@@ -42,6 +42,10 @@ public:
     // C0 and C1 controls, DEL, and the line and paragraph separators.
     static bool HasControlCharacter(QStringView AText);
 
+    // The account a name belongs to: its compatibility and case folding (NFKC_Casefold), so
+    // "Owner", "OWNER" and a full-width "ｏｗｎｅｒ" are the account "owner".
+    static QString AccountKey(const QString &AName);
+
     // Each returns the reason the field is refused, or an empty string when it is fine.
     static QString CheckName(const QString &AName);
     static QString CheckPassword(const QString &APassword);

@@ -36,11 +36,11 @@ void TLog::Write(const QString &AText)
     std::fflush(stderr);
 }
 
-void TLog::Request(QStringView AMethod, QStringView ARoute, int AStatus, double AMilliseconds,
-                   bool AClientGone)
+void TLog::Request(QStringView AClient, QStringView AMethod, QStringView ARoute, int AStatus,
+                   double AMilliseconds, bool AClientGone)
 {
-    QString text = QStringLiteral("%1 %2 %3 %4 ms")
-                       .arg(AMethod, ARoute)
+    QString text = QStringLiteral("%1 %2 %3 %4 %5 ms")
+                       .arg(AClient.isEmpty() ? QStringView(u"-") : AClient, AMethod, ARoute)
                        .arg(AStatus)
                        .arg(AMilliseconds, 0, 'f', 1);
     if (AClientGone)

@@ -9,9 +9,9 @@
 class TLog
 {
 public:
-    // "<time> GET /tambrel/rest/top 200 0.4 ms"
-    static void Request(QStringView AMethod, QStringView ARoute, int AStatus, double AMilliseconds,
-                        bool AClientGone);
+    // "<time> 192.0.2.7 GET /tambrel/rest/top 200 0.4 ms"
+    static void Request(QStringView AClient, QStringView AMethod, QStringView ARoute, int AStatus,
+                        double AMilliseconds, bool AClientGone);
     static void Problem(const QString &AMessage);
     static void Note(const QString &AMessage);
     // Sends Qt's own warnings through the same log.

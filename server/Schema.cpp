@@ -1,5 +1,9 @@
 #include "server/Schema.h"
 
+#include "server/InputRules.h"
+#include "server/Log.h"
+
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,9 +98,60 @@ QStringList TSchema::Step(int AVersion, TDialect ADialect)
                 ? QString()
                 : QStringLiteral("CREATE UNIQUE INDEX players_by_order ON players (best_order)"),
         };
+    case 2:
+        // One account per folded name. Filled in by FillNameKeys before its index is made.
+        return {QStringLiteral("ALTER TABLE players ADD COLUMN name_key TEXT")};
+    case 3:
+        // The limits every instance on one PostgreSQL database shares: a token bucket per
+        // client address, password checks (a pending one counts as a failure) and the
+        // addresses that gave a name's right password. One SQLite process keeps them in memory.
+        if (!postgres)
+            return {};
+        return {
+            QStringLiteral("CREATE TABLE limit_buckets (key TEXT NOT NULL PRIMARY KEY,"
+                           " tokens DOUBLE PRECISION NOT NULL, updated_ms BIGINT NOT NULL)"),
+            QStringLiteral("CREATE TABLE limit_checks (id BIGSERIAL PRIMARY KEY,"
+                           " pair_key TEXT NOT NULL, name_key TEXT NOT NULL,"
+                           " at_ms BIGINT NOT NULL, pending BOOLEAN NOT NULL)"),
+            QStringLiteral("CREATE INDEX limit_checks_by_pair ON limit_checks (pair_key, at_ms)"),
+            QStringLiteral("CREATE INDEX limit_checks_by_name ON limit_checks (name_key, at_ms)"),
+            QStringLiteral("CREATE TABLE limit_known (pair_key TEXT NOT NULL PRIMARY KEY,"
+                           " at_ms BIGINT NOT NULL)"),
+        };
     default:
         return {};
     }
+}
+
+bool TSchema::FillNameKeys(QSqlDatabase &ADatabase, QString &AError)
+{
+    QSqlQuery query(ADatabase);
+    if (!Exec(query,
+              QStringLiteral("SELECT name FROM players ORDER BY registered_at, best_order, name"),
+              {}, AError))
+        return false;
+    QStringList names;
+    while (query.next())
+        names.append(query.value(0).toString());
+    QSet<QString> taken;
+    QStringList keyless;
+    for (const QString &name : names) {
+        const QString key = TInputRules::AccountKey(name);
+        if (taken.contains(key)) {
+            keyless.append(name);
+            continue;
+        }
+        taken.insert(key);
+        if (!Exec(query, QStringLiteral("UPDATE players SET name_key = ? WHERE name = ?"),
+                  {key, name}, AError))
+            return false;
+    }
+    if (!keyless.isEmpty())
+        TLog::Note(QStringLiteral("%1 accounts share their folded name with an older account; "
+                                  "they keep working under their exact names only")
+                       .arg(keyless.size()));
+    return ExecDefinition(
+        query, QStringLiteral("CREATE UNIQUE INDEX players_by_key ON players (name_key)"), AError);
 }
 
 bool TSchema::ApplySteps(QSqlDatabase &ADatabase, TDialect ADialect, QString &AError)
@@ -129,6 +184,8 @@ bool TSchema::ApplySteps(QSqlDatabase &ADatabase, TDialect ADialect, QString &AE
             if (!statement.isEmpty() && !ExecDefinition(query, statement, AError))
                 return false;
         }
+        if (step == 2 && !FillNameKeys(ADatabase, AError))
+            return false;
     }
     return version == LatestVersion ||
            Exec(query, QStringLiteral("UPDATE schema_version SET version = ?"), {LatestVersion},

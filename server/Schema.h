@@ -13,7 +13,7 @@ class TSchema
 public:
     enum class TDialect { SQLite, PostgreSQL };
 
-    static constexpr int LatestVersion = 1;
+    static constexpr int LatestVersion = 3;
 
     // Brings ADatabase up to LatestVersion; false, with AError set, when that fails or when the
     // database was made by a newer program.
@@ -23,4 +23,7 @@ private:
     // The statements that take a database from version AVersion - 1 to AVersion.
     static QStringList Step(int AVersion, TDialect ADialect);
     static bool ApplySteps(QSqlDatabase &ADatabase, TDialect ADialect, QString &AError);
+    // Gives every account its folded name, oldest first; a younger account whose folded name an
+    // older one already holds keeps none, and stays reachable by its exact name alone.
+    static bool FillNameKeys(QSqlDatabase &ADatabase, QString &AError);
 };

@@ -4,12 +4,15 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,9 @@ bool ReadFirstInt(QSqlQuery &AQuery, std::optional<qint32> &AValue, QString &AEr
     }
     return true;
 }
+
+// Milliseconds of the database's clock: the one clock every instance shares.
+const QString NowMs = QStringLiteral("(extract(epoch FROM clock_timestamp()) * 1000)::bigint");
 
 // Qt binds a null QString as NULL, which the e-mail column does not take.
 QVariant EmailToStore(const QString &AEmail)
@@ -158,6 +164,19 @@ bool TScoreStore::Prepare(QString &AError)
         AError = QStringLiteral("cannot create the folder of %1").arg(FSqlitePath);
         return false;
     }
+    // Files an older version made readable by all are closed to others now; new ones are
+    // created that way under the program's umask. Folders are left as they are: they may
+    // hold what others need.
+    if (FDialect == TSchema::TDialect::SQLite) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile file(FSqlitePath + suffix);
+            if (file.exists() &&
+                !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                AError = QStringLiteral("cannot make %1 private").arg(file.fileName());
+                return false;
+            }
+        }
+    }
     const QString name = FNamePrefix + QStringLiteral("-setup");
     bool ok = false;
     {
@@ -214,17 +233,41 @@ TScoreStore::TStatus TScoreStore::Run(const QString &AWhat, const TStatement &AS
             QSqlDatabase database = QSqlDatabase::database(name, false);
             status = AStatement(database, error);
         }
-        if (status != TStatus::Failed)
+        if (status != TStatus::Failed) {
+            if (FDown)
+                NoteSuccess();
             return status;
+        }
         ReleaseThreadConnection();
         // A connection that served before may have died with a restarted server: one more
         // try on a new one. Every statement here may safely run twice.
         if (!reused || attempt == 1) {
-            TLog::Problem(QStringLiteral("database: %1 failed: %2").arg(AWhat, error));
+            NoteFailure(AWhat, error);
             return TStatus::Failed;
         }
     }
     return TStatus::Failed;
+}
+
+void TScoreStore::NoteFailure(const QString &AWhat, const QString &AError)
+{
+    const std::lock_guard lock(FOutageMutex);
+    ++FOutageFailures;
+    if (FDown.exchange(true))
+        return;
+    TLog::Problem(QStringLiteral("database unavailable: %1 failed: %2 (further failures are "
+                                 "counted until it answers again)")
+                      .arg(AWhat, AError));
+}
+
+void TScoreStore::NoteSuccess()
+{
+    const std::lock_guard lock(FOutageMutex);
+    if (!FDown.exchange(false))
+        return;
+    TLog::Note(
+        QStringLiteral("database available again after %1 failed operations").arg(FOutageFailures));
+    FOutageFailures = 0;
 }
 
 TScoreStore::TStatus TScoreStore::RunReturningBest(const QString &AWhat, const QString &AStatement,
@@ -250,13 +293,15 @@ QString TScoreStore::NextOrder() const
                : QStringLiteral("(SELECT COALESCE(MAX(best_order), 0) + 1 FROM players)");
 }
 
-TScoreStore::TStatus TScoreStore::FindAccount(const QString &AName, TAccount &AAccount)
+TScoreStore::TStatus TScoreStore::FindAccount(const TSubmission &ASubmission, TAccount &AAccount)
 {
     return Run(QStringLiteral("finding an account"), [&](QSqlDatabase &ADatabase, QString &AError) {
         QSqlQuery query(ADatabase);
         if (!Exec(query,
-                  QStringLiteral("SELECT name, password_hash, best FROM players WHERE name = ?"),
-                  {AName}, AError))
+                  QStringLiteral("SELECT name, password_hash, best FROM players"
+                                 " WHERE name = ? OR name_key = ?"
+                                 " ORDER BY CASE WHEN name = ? THEN 0 ELSE 1 END LIMIT 1"),
+                  {ASubmission.Name, ASubmission.Key, ASubmission.Name}, AError))
             return TStatus::Failed;
         if (!query.next())
             return query.lastError().isValid() ? TStatus::Failed : TStatus::Missing;
@@ -272,11 +317,13 @@ TScoreStore::TStatus TScoreStore::Register(const TSubmission &ASubmission,
 {
     const QString statement =
         QStringLiteral("INSERT INTO players"
-                       " (name, email, password_hash, best, best_order, best_at, registered_at)"
-                       " VALUES (?, ?, ?, ?, %1, ?, ?)"
-                       " ON CONFLICT (name) DO NOTHING RETURNING best")
+                       " (name, name_key, email, password_hash, best, best_order, best_at,"
+                       " registered_at)"
+                       " VALUES (?, ?, ?, ?, ?, %1, ?, ?)"
+                       " ON CONFLICT DO NOTHING RETURNING best")
             .arg(NextOrder());
     const QVariantList values{ASubmission.Name,
+                              ASubmission.Key,
                               EmailToStore(ASubmission.Email),
                               QString::fromLatin1(APasswordHash),
                               ASubmission.Score,
@@ -285,8 +332,8 @@ TScoreStore::TStatus TScoreStore::Register(const TSubmission &ASubmission,
     return RunReturningBest(QStringLiteral("registering"), statement, values, ABest);
 }
 
-TScoreStore::TStatus TScoreStore::Update(const TSubmission &ASubmission, qint64 ANowMs,
-                                         qint32 &ABest)
+TScoreStore::TStatus TScoreStore::Update(const QString &AName, const TSubmission &ASubmission,
+                                         qint64 ANowMs, qint32 &ABest)
 {
     // Every SET expression sees the row as it was, so all three compare with the old best.
     const QString statement =
@@ -298,8 +345,8 @@ TScoreStore::TStatus TScoreStore::Update(const TSubmission &ASubmission, qint64 
                        " WHERE name = ? RETURNING best")
             .arg(NextOrder());
     const qint32 score = ASubmission.Score;
-    const QVariantList values{
-        score, score, ANowMs, score, score, EmailToReplace(ASubmission.Email), ASubmission.Name};
+    const QVariantList values{score, score, ANowMs, score, score, EmailToReplace(ASubmission.Email),
+                              AName};
     return RunReturningBest(QStringLiteral("updating a best"), statement, values, ABest);
 }
 
@@ -330,5 +377,146 @@ TScoreStore::TStatus TScoreStore::Ping()
             return TStatus::Failed;
         }
         return TStatus::Done;
+    });
+}
+
+TScoreStore::TStatus TScoreStore::TakeToken(const QString &AKey, double APerMs, int ABurst,
+                                            bool &ATaken, int &ARetryAfter)
+{
+    return Run(QStringLiteral("taking a submission token"), [&](QSqlDatabase &ADatabase,
+                                                                QString &AError) {
+        QSqlQuery query(ADatabase);
+        const double burst = ABurst;
+        // The row lock of the update makes instances take tokens one after the other.
+        const QString refill =
+            QStringLiteral("LEAST(?::double precision, b.tokens + (EXCLUDED.updated_ms -"
+                           " b.updated_ms) * ?::double precision)");
+        if (!Exec(query,
+                  QStringLiteral("INSERT INTO limit_buckets AS b (key, tokens, updated_ms)"
+                                 " VALUES (?, ?::double precision - 1, %1)"
+                                 " ON CONFLICT (key) DO UPDATE SET tokens = %2 - 1,"
+                                 " updated_ms = EXCLUDED.updated_ms WHERE %2 >= 1"
+                                 " RETURNING tokens")
+                      .arg(NowMs, refill),
+                  {AKey, burst, burst, APerMs, burst, APerMs}, AError))
+            return TStatus::Failed;
+        ATaken = query.next();
+        if (ATaken)
+            return TStatus::Done;
+        if (!Exec(query,
+                  QStringLiteral("SELECT GREATEST(1, CEIL((1 - LEAST(?::double precision, tokens"
+                                 " + (%1 - updated_ms) * ?::double precision))"
+                                 " / ?::double precision / 1000))::integer"
+                                 " FROM limit_buckets WHERE key = ?")
+                      .arg(NowMs),
+                  {burst, APerMs, APerMs, AKey}, AError))
+            return TStatus::Failed;
+        ARetryAfter = query.next() ? query.value(0).toInt() : 1;
+        return TStatus::Done;
+    });
+}
+
+TScoreStore::TStatus TScoreStore::ReserveCheck(const QString &APair, const QString &AName,
+                                               const TCheckLimits &ALimits, bool &AReserved,
+                                               int &ARetryAfter, bool &ASlow, qint64 &ATicket)
+{
+    return Run(QStringLiteral("reserving a password check"), [&](QSqlDatabase &ADatabase,
+                                                                 QString &AError) {
+        QSqlQuery query(ADatabase);
+        // One instance at a time counts and reserves for a pair; the lock ends with the
+        // transaction, or with the connection if this one dies.
+        if (!query.exec(QStringLiteral("BEGIN")) ||
+            !Exec(query, QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended(?, 0))"),
+                  {APair}, AError) ||
+            !Exec(query, QStringLiteral("SELECT %1").arg(NowMs), {}, AError) || !query.next()) {
+            if (AError.isEmpty())
+                AError = StatementError(query.lastError());
+            return TStatus::Failed;
+        }
+        const qint64 now = query.value(0).toLongLong();
+        const qint64 since = now - ALimits.WindowMs;
+        if (!Exec(query,
+                  QStringLiteral("SELECT COUNT(*), COUNT(*) FILTER (WHERE NOT pending),"
+                                 " MIN(at_ms) FILTER (WHERE NOT pending)"
+                                 " FROM limit_checks WHERE pair_key = ? AND at_ms > ?"),
+                  {APair, since}, AError) ||
+            !query.next())
+            return TStatus::Failed;
+        const int counted = query.value(0).toInt();
+        const int failed = query.value(1).toInt();
+        const qint64 oldest = query.value(2).toLongLong();
+        AReserved = counted < ALimits.MaxFailures;
+        if (!AReserved) {
+            ARetryAfter =
+                failed < ALimits.MaxFailures
+                    ? 1
+                    : int(std::max<qint64>(1, (oldest + ALimits.WindowMs - now + 999) / 1000));
+            return query.exec(QStringLiteral("COMMIT")) ? TStatus::Done : TStatus::Failed;
+        }
+        if (!Exec(query,
+                  QStringLiteral("INSERT INTO limit_checks (pair_key, name_key, at_ms, pending)"
+                                 " VALUES (?, ?, ?, TRUE) RETURNING id"),
+                  {APair, AName, now}, AError) ||
+            !query.next())
+            return TStatus::Failed;
+        ATicket = query.value(0).toLongLong();
+        if (!Exec(query,
+                  QStringLiteral("SELECT (SELECT COUNT(*) FROM limit_checks WHERE name_key = ?"
+                                 " AND NOT pending AND at_ms > ?),"
+                                 " (SELECT COUNT(*) FROM limit_known WHERE pair_key = ?"
+                                 " AND at_ms > ?)"),
+                  {AName, since, APair, now - ALimits.KnownMs}, AError) ||
+            !query.next())
+            return TStatus::Failed;
+        ASlow = query.value(0).toInt() >= ALimits.MaxNameFailures && query.value(1).toInt() == 0;
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            AError = StatementError(query.lastError());
+            return TStatus::Failed;
+        }
+        return TStatus::Done;
+    });
+}
+
+TScoreStore::TStatus TScoreStore::FinishCheck(qint64 ATicket, const QString &APair, TCheckEnd AEnd)
+{
+    return Run(
+        QStringLiteral("ending a password check"), [&](QSqlDatabase &ADatabase, QString &AError) {
+            QSqlQuery query(ADatabase);
+            if (AEnd == TCheckEnd::Failed)
+                return Exec(query,
+                            QStringLiteral("UPDATE limit_checks SET pending = FALSE, at_ms = %1"
+                                           " WHERE id = ?")
+                                .arg(NowMs),
+                            {ATicket}, AError)
+                           ? TStatus::Done
+                           : TStatus::Failed;
+            if (!Exec(query, QStringLiteral("DELETE FROM limit_checks WHERE id = ?"), {ATicket},
+                      AError))
+                return TStatus::Failed;
+            if (AEnd == TCheckEnd::Succeeded &&
+                !Exec(query,
+                      QStringLiteral("INSERT INTO limit_known (pair_key, at_ms) VALUES (?, %1)"
+                                     " ON CONFLICT (pair_key) DO UPDATE SET at_ms = EXCLUDED.at_ms")
+                          .arg(NowMs),
+                      {APair}, AError))
+                return TStatus::Failed;
+            return TStatus::Done;
+        });
+}
+
+TScoreStore::TStatus TScoreStore::PruneLimits(qint64 AWindowMs, qint64 AKnownMs,
+                                              qint64 ABucketFullMs)
+{
+    return Run(QStringLiteral("pruning the limits"), [&](QSqlDatabase &ADatabase, QString &AError) {
+        QSqlQuery query(ADatabase);
+        const bool done =
+            Exec(query,
+                 QStringLiteral("DELETE FROM limit_buckets WHERE updated_ms < %1 - ?").arg(NowMs),
+                 {ABucketFullMs}, AError) &&
+            Exec(query, QStringLiteral("DELETE FROM limit_checks WHERE at_ms < %1 - ?").arg(NowMs),
+                 {AWindowMs}, AError) &&
+            Exec(query, QStringLiteral("DELETE FROM limit_known WHERE at_ms < %1 - ?").arg(NowMs),
+                 {AKnownMs}, AError);
+        return done ? TStatus::Done : TStatus::Failed;
     });
 }

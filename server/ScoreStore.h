@@ -9,7 +9,9 @@
 #include <QThreadStorage>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 class QSqlDatabase;
 
@@ -51,17 +53,42 @@ public:
     // Which database this is, without any password.
     QString Describe() const;
 
-    TStatus FindAccount(const QString &AName, TAccount &AAccount);
+    // The account of ASubmission's name: the one of that exact name, else the one its folded
+    // name belongs to.
+    TStatus FindAccount(const TSubmission &ASubmission, TAccount &AAccount);
     // Creates the account with the submission's score as its best, and gives that best back.
     TStatus Register(const TSubmission &ASubmission, const QByteArray &APasswordHash, qint64 ANowMs,
                      qint32 &ABest);
-    // Raises the best to the submitted score when that is higher and replaces the e-mail when
-    // one was given; ABest is the best afterwards.
-    TStatus Update(const TSubmission &ASubmission, qint64 ANowMs, qint32 &ABest);
+    // Raises the best of the account named AName (as stored) to the submitted score when that
+    // is higher and replaces the e-mail when one was given; ABest is the best afterwards.
+    TStatus Update(const QString &AName, const TSubmission &ASubmission, qint64 ANowMs,
+                   qint32 &ABest);
     // The highest best; of equal ones, the one reached first. Empty with value 0 when none.
     TStatus Top(TTop &ATop);
     // Whether the database answers a query on the service's tables.
     TStatus Ping();
+
+    // The limits every instance shares, in PostgreSQL only; times are the database's clock.
+    struct TCheckLimits
+    {
+        qint64 WindowMs = 0;
+        int MaxFailures = 0;
+        int MaxNameFailures = 0;
+        qint64 KnownMs = 0;
+    };
+    enum class TCheckEnd { Failed, Succeeded, Undecided };
+    // Takes a token from AKey's bucket (APerMs tokens come back per millisecond, up to ABurst);
+    // ATaken false, with ARetryAfter in seconds, when it is empty.
+    TStatus TakeToken(const QString &AKey, double APerMs, int ABurst, bool &ATaken,
+                      int &ARetryAfter);
+    // Reserves a password check for APair (a name from an address) unless its failures and
+    // checks under way fill the window; ASlow when AName's failures from all addresses reach
+    // their ceiling and APair never gave the right password within AKnownMs.
+    TStatus ReserveCheck(const QString &APair, const QString &AName, const TCheckLimits &ALimits,
+                         bool &AReserved, int &ARetryAfter, bool &ASlow, qint64 &ATicket);
+    TStatus FinishCheck(qint64 ATicket, const QString &APair, TCheckEnd AEnd);
+    // Removes what no longer counts: full buckets, failures out of the window, old known pairs.
+    TStatus PruneLimits(qint64 AWindowMs, qint64 AKnownMs, qint64 ABucketFullMs);
     // Closes the calling thread's connection; the next call on this thread opens a new one.
     void ReleaseThreadConnection();
 
@@ -79,10 +106,17 @@ private:
                              const QVariantList &AValues, qint32 &ABest);
     // The expression giving the next achievement its place in the order of equal bests.
     QString NextOrder() const;
+    // Logs an outage once when it begins and once when it ends, with the failures between:
+    // during one, every request would otherwise add a line.
+    void NoteFailure(const QString &AWhat, const QString &AError);
+    void NoteSuccess();
 
     TSchema::TDialect FDialect;
     QString FSqlitePath;
     TConnectionInfo FPostgres;
     QString FNamePrefix;
     QThreadStorage<TConnection *> FConnections;
+    std::atomic<bool> FDown{false};
+    std::mutex FOutageMutex;
+    qint64 FOutageFailures = 0;
 };

@@ -8,7 +8,7 @@ namespace {
 const QString Description = QStringLiteral(
     "The online high-score service of Tambrel.\n"
     "\n"
-    "Routes (all GET):\n"
+    "Routes (GET; top and health also HEAD):\n"
     "  /tambrel/rest/add?name=..&email=..&password=..&score=..   submit a score\n"
     "  /tambrel/rest/top                                          the best score and its holder\n"
     "  /tambrel/rest/health                                       200 when the database answers\n"
@@ -46,9 +46,16 @@ struct TParser
                                             "(default 10)."),
                              QStringLiteral("n"), QStringLiteral("10")};
     QCommandLineOption Failures{QStringLiteral("max-failures"),
-                                QStringLiteral("Wrong passwords for one name within the failure "
-                                               "window before that name is refused (default 5)."),
+                                QStringLiteral("Wrong passwords for one name from one client "
+                                               "address within the failure window before that "
+                                               "name is refused to that address (default 5)."),
                                 QStringLiteral("n"), QStringLiteral("5")};
+    QCommandLineOption NameFailures{
+        QStringLiteral("max-name-failures"),
+        QStringLiteral("Wrong passwords for one name from all addresses within the failure "
+                       "window before its checks are slowed, one a second, for addresses that "
+                       "have not given its right password before (default 50)."),
+        QStringLiteral("n"), QStringLiteral("50")};
     QCommandLineOption Window{QStringLiteral("failure-window"),
                               QStringLiteral("The failure window in seconds (default 900)."),
                               QStringLiteral("seconds"), QStringLiteral("900")};
@@ -60,13 +67,45 @@ struct TParser
                                QStringLiteral("Submissions that may wait for a password check "
                                               "before more are refused with 503 (default 64)."),
                                QStringLiteral("n"), QStringLiteral("64")};
+    QCommandLineOption Proxy{
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("The address of a reverse proxy in front of the service (may be given "
+                       "more than once): the client address is taken from the X-Forwarded-For "
+                       "header of its requests, and from no one else's."),
+        QStringLiteral("address")};
+    QCommandLineOption Connections{
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections held at once, in all (default 4000; fewer when the limit of "
+                       "open files is lower)."),
+        QStringLiteral("n"), QStringLiteral("4000")};
+    QCommandLineOption PerAddress{
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Connections held at once from one client address, an IPv6 /64 counting "
+                       "as one (default 32)."),
+        QStringLiteral("n"), QStringLiteral("32")};
+    QCommandLineOption Head{QStringLiteral("max-request-head"),
+                            QStringLiteral("Bytes a request line and its headers may take "
+                                           "(default 8192)."),
+                            QStringLiteral("bytes"), QStringLiteral("8192")};
+    QCommandLineOption Body{QStringLiteral("max-body"),
+                            QStringLiteral("Bytes of request body read before 413 (default 0: "
+                                           "the routes take none)."),
+                            QStringLiteral("bytes"), QStringLiteral("0")};
+    QCommandLineOption Idle{QStringLiteral("idle-timeout"),
+                            QStringLiteral("Seconds a connection may stay silent (default 30)."),
+                            QStringLiteral("seconds"), QStringLiteral("30")};
+    QCommandLineOption HeaderTime{
+        QStringLiteral("header-timeout"),
+        QStringLiteral("Seconds a request may take to send its headers (default 10)."),
+        QStringLiteral("seconds"), QStringLiteral("10")};
 
     TParser()
     {
         Parser.setApplicationDescription(Description);
         Parser.addHelpOption();
-        Parser.addOptions(
-            {Address, Port, Database, Postgres, Rate, Burst, Failures, Window, Threads, Pending});
+        Parser.addOptions({Address, Port, Database, Postgres, Rate, Burst, Failures, NameFailures,
+                           Window, Threads, Pending, Proxy, Connections, PerAddress, Head, Body,
+                           Idle, HeaderTime});
     }
 };
 
@@ -115,10 +154,19 @@ bool ReadLimits(const TParser &AParser, TServiceOptions &AOptions, QString &AErr
     if (!ReadNumber(parser, AParser.Rate, 1, Many, rate, AError) ||
         !ReadNumber(parser, AParser.Burst, 1, Many, AOptions.SubmissionBurst, AError) ||
         !ReadNumber(parser, AParser.Failures, 1, Many, AOptions.MaxFailures, AError) ||
+        !ReadNumber(parser, AParser.NameFailures, 1, Many, AOptions.MaxNameFailures, AError) ||
         !ReadNumber(parser, AParser.Window, 1, 7 * 24 * 3600, AOptions.FailureWindowSeconds,
                     AError) ||
         !ReadNumber(parser, AParser.Threads, 0, 256, AOptions.HashThreads, AError) ||
-        !ReadNumber(parser, AParser.Pending, 1, 100000, AOptions.MaxPending, AError))
+        !ReadNumber(parser, AParser.Pending, 1, 100000, AOptions.MaxPending, AError) ||
+        !ReadNumber(parser, AParser.Connections, 1, 1000000, AOptions.MaxConnections, AError) ||
+        !ReadNumber(parser, AParser.PerAddress, 1, 1000000, AOptions.MaxConnectionsPerAddress,
+                    AError) ||
+        !ReadNumber(parser, AParser.Head, 1024, 1024 * 1024, AOptions.MaxRequestHeadBytes,
+                    AError) ||
+        !ReadNumber(parser, AParser.Body, 0, 1024 * 1024, AOptions.MaxBodyBytes, AError) ||
+        !ReadNumber(parser, AParser.Idle, 1, 3600, AOptions.IdleTimeoutSeconds, AError) ||
+        !ReadNumber(parser, AParser.HeaderTime, 1, 3600, AOptions.HeaderTimeoutSeconds, AError))
         return false;
     AOptions.SubmissionsPerMinute = rate;
     return true;
@@ -135,6 +183,14 @@ bool ReadAddress(const TParser &AParser, TServiceOptions &AOptions, QString &AEr
     if (!ReadNumber(parser, AParser.Port, 0, 65535, port, AError))
         return false;
     AOptions.Port = static_cast<quint16>(port);
+    for (const QString &text : parser.values(AParser.Proxy)) {
+        QHostAddress proxy;
+        if (!proxy.setAddress(text)) {
+            AError = QStringLiteral("--trusted-proxy must be an IP address");
+            return false;
+        }
+        AOptions.TrustedProxies.append(proxy);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "server/ConnectionInfo.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,13 +17,28 @@ struct TServiceOptions
     QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
     quint16 Port = DefaultPort; // 0: any free port
     QString DatabasePath;       // the SQLite file, when Postgres is not set
+    // Reverse proxies whose X-Forwarded-For names the client; they are not limited per address.
+    QList<QHostAddress> TrustedProxies;
     std::optional<TConnectionInfo> Postgres;
     double SubmissionsPerMinute = 30;
     int SubmissionBurst = 10;
-    int MaxFailures = 5;
+    int MaxFailures = 5; // per name and client address
+    // Past this many wrong passwords for one name from all addresses, its checks from addresses
+    // that never gave its right password wait their turn in a slow lane: slowed, not refused.
+    int MaxNameFailures = 50;
     int FailureWindowSeconds = 15 * 60;
     int HashThreads = 0; // 0: one per processor core
     int MaxPending = 64;
+    // What one client may hold of the service. A connection's request line and headers must fit
+    // in MaxRequestHeadBytes; our routes take no body, so any beyond MaxBodyBytes is refused.
+    int MaxConnections = 4000;
+    int MaxConnectionsPerAddress = 32;
+    int MaxRequestHeadBytes = 8192;
+    int MaxBodyBytes = 0;
+    // A connection with nothing to do is closed after IdleTimeoutSeconds; a request whose
+    // headers are not all in HeaderTimeoutSeconds after its first line is cut off.
+    int IdleTimeoutSeconds = 30;
+    int HeaderTimeoutSeconds = 10;
 
     // The options in AArguments (the program name first). Nothing when the program should stop
     // at once: then AMessage holds the help text (AExitCode 0) or what was wrong (AExitCode 2).

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-// Turns SIGTERM and SIGINT into a Qt signal on the event loop. The handler only writes the
-// signal's number to a socket pair, the one thing a signal handler may safely do; the rest
-// happens on the thread that owns this object. One watcher at a time.
+// Turns signals such as SIGTERM and SIGINT into a Qt signal on the event loop. The handler only
+// writes the signal's number to a socket pair, the one thing a signal handler may safely do; the
+// rest happens on the thread that owns this object. One watcher at a time.
 class TSignalWatcher : public QObject
 {
     Q_OBJECT

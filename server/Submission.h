@@ -6,6 +6,7 @@
 struct TSubmission
 {
     QString Name;
+    QString Key;   // the name folded: one account per key
     QString Email; // empty when the player gave none
     QString Password;
     qint32 Score = 0;

@@ -11,7 +11,7 @@ TSubmissionJob::TOutcome TSubmissionJob::RunOnce(TScoreStore &AStore,
     ARetry = false;
     using TStatus = TScoreStore::TStatus;
     TScoreStore::TAccount account;
-    const TStatus found = AStore.FindAccount(ASubmission.Name, account);
+    const TStatus found = AStore.FindAccount(ASubmission, account);
     if (found == TStatus::Failed)
         return {TResult::Unavailable, {}, 0};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -24,14 +24,15 @@ TSubmissionJob::TOutcome TSubmissionJob::RunOnce(TScoreStore &AStore,
         const TStatus registered = AStore.Register(ASubmission, *hash, now, best);
         if (registered == TStatus::Done)
             return {TResult::Accepted, ASubmission.Name, best};
-        // Missing: someone registered the name while this password was being hashed.
+        // Missing: someone registered the name, or one that folds the same, while this
+        // password was being hashed.
         ARetry = registered == TStatus::Missing;
         return {TResult::Unavailable, {}, 0};
     }
 
     if (!TPasswordHasher::Verify(account.PasswordHash, ASubmission.Password))
         return {TResult::WrongPassword, account.Name, account.Best};
-    if (AStore.Update(ASubmission, now, best) != TStatus::Done)
+    if (AStore.Update(account.Name, ASubmission, now, best) != TStatus::Done)
         return {TResult::Unavailable, {}, 0};
     return {TResult::Accepted, account.Name, best};
 }

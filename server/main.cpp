@@ -9,9 +9,16 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 // tambrel-scores: the online high-score service. --help lists the options.
 int main(int argc, char *argv[])
 {
+    // The database holds e-mail addresses and password hashes: whatever this program creates
+    // is for its own user alone.
+    ::umask(077);
+    // A client that leaves while its answer is written must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tambrel-scores"));
     TLog::InstallQtHandler();
@@ -29,7 +36,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    TSignalWatcher watcher({SIGTERM, SIGINT});
+    TSignalWatcher watcher({SIGTERM, SIGINT, SIGHUP});
     TScoreService service(*options);
     QString error;
     if (!watcher.IsActive() || !service.Start(error)) {
@@ -38,6 +45,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     QObject::connect(&watcher, &TSignalWatcher::Received, &service, [&service](int ASignal) {
+        // Log rotation sends SIGHUP; the log is standard error, which whoever rotates reopens.
+        if (ASignal == SIGHUP) {
+            TLog::Note(QStringLiteral("SIGHUP ignored: the log goes to standard error"));
+            return;
+        }
         TLog::Note(QStringLiteral("stopping on signal %1").arg(ASignal));
         service.Stop();
     });

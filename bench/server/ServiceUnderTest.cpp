@@ -1,5 +1,7 @@
 #include "bench/server/ServiceUnderTest.h"
 
+#include <QFile>
+
 #include "tests/load/BlockingHttp.h"
 
 #include <QDeadlineTimer>
@@ -21,12 +23,13 @@ bool TServiceUnderTest::Start(std::string &AError)
 {
     const QString unlimited = QStringLiteral("1000000000");
     FProcess.setProgram(QStringLiteral(TAMBREL_SCORES_EXE));
-    FProcess.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                           QStringLiteral("--database"),
-                           FFolder.filePath(QStringLiteral("bench.sqlite")),
-                           QStringLiteral("--submissions-per-minute"), unlimited,
-                           QStringLiteral("--submission-burst"), unlimited,
-                           QStringLiteral("--max-pending"), QStringLiteral("100000")});
+    FProcess.setArguments(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
+         FFolder.filePath(QStringLiteral("bench.sqlite")),
+         QStringLiteral("--submissions-per-minute"), unlimited,
+         QStringLiteral("--submission-burst"), unlimited, QStringLiteral("--max-pending"),
+         QStringLiteral("100000"), QStringLiteral("--max-connections-per-address"),
+         QStringLiteral("100000")});
     // One log line per request would only measure the terminal.
     FProcess.setStandardErrorFile(QProcess::nullDevice());
     FProcess.start();
@@ -59,4 +62,16 @@ bool TServiceUnderTest::Stop()
     FProcess.terminate();
     return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::NormalExit &&
            FProcess.exitCode() == 0;
+}
+
+long TServiceUnderTest::ResidentKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(FProcess.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }

@@ -20,6 +20,8 @@ public:
     // SIGTERM and wait: true when the program ended cleanly.
     bool Stop();
     std::uint16_t Port() const { return FPort; }
+    // The program's resident memory in KiB, or -1.
+    long ResidentKiB() const;
 
     // The add target for account AAccount (0 .. Accounts - 1) with AScore.
     static std::string AddTarget(int AAccount, int AScore);

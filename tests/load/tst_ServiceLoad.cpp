@@ -132,14 +132,16 @@ void TestServiceLoad::cleanup()
 
 void TestServiceLoad::StartService()
 {
-    // Limits that only a fault reaches: every client may have a submission under way.
+    // Limits that only a fault reaches: every client may have a submission under way, and all
+    // of them come from one address.
     const QString generous = QStringLiteral("1000000000");
+    const QString clients = QString::number(std::max(FPlan.Clients, 64));
     FService = std::make_unique<TServiceProcess>();
     QVERIFY2(FService->Start(FDatabase.ServiceArguments() +
                              QStringList{QStringLiteral("--submissions-per-minute"), generous,
                                          QStringLiteral("--submission-burst"), generous,
-                                         QStringLiteral("--max-pending"),
-                                         QString::number(std::max(FPlan.Clients, 64))}),
+                                         QStringLiteral("--max-pending"), clients,
+                                         QStringLiteral("--max-connections-per-address"), clients}),
              qPrintable(FService->Errors()));
     FPlan.Port = FService->Port();
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+
 namespace {
 
 constexpr int StartTimeoutMs = 60000;
@@ -97,4 +99,21 @@ QString TServiceProcess::Errors()
 QString TServiceProcess::LogPath() const
 {
     return FLogFolder.filePath(QStringLiteral("tambrel-scores.log"));
+}
+
+qint64 TServiceProcess::ResidentKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(ProcessId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool TServiceProcess::Signal(int ASignal)
+{
+    return IsRunning() && ::kill(pid_t(ProcessId()), ASignal) == 0;
 }

@@ -27,6 +27,11 @@ public:
     // Runs the program with AArguments until it ends by itself: its exit code, or -1.
     int Run(const QStringList &AArguments);
     bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return FProcess.processId(); }
+    // Sends ASignal to the running program; false when it is not running.
+    bool Signal(int ASignal);
+    // The program's resident memory in KiB, from /proc; -1 when it cannot be read.
+    qint64 ResidentKiB() const;
 
     // Everything the program wrote so far, to its standard output and to its log (standard
     // error).

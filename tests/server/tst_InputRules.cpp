@@ -23,6 +23,8 @@ private Q_SLOTS:
     void checkName();
     void checkPasswordAndEmail_data();
     void checkPasswordAndEmail();
+    void accountKey_data();
+    void accountKey();
     void readSubmission_data();
     void readSubmission();
     void readSubmissionErrors_data();
@@ -154,7 +156,29 @@ void TestInputRules::checkName_data()
     QTest::newRow("41") << QString(41, u'x') << QStringLiteral("name is longer than 40 characters");
     QTest::newRow("40 emoji") << QString::fromUcs4(QList<char32_t>(40, U'\U0001F600').constData(),
                                                    40)
-                              << QString();
+                              << QStringLiteral("name must contain a letter or a digit");
+    QTest::newRow("40 four-byte letters")
+        << QString::fromUcs4(QList<char32_t>(40, U'\U00020000').constData(), 40) << QString();
+    QTest::newRow("a letter and an emoji") << QStringLiteral("a\U0001F600") << QString();
+    QTest::newRow("digits only") << QStringLiteral("2048") << QString();
+    QTest::newRow("Cyrillic alone") << QStringLiteral("\u0410\u043D\u043D\u0430") << QString();
+    QTest::newRow("Latin and Han") << QStringLiteral("Li \u674E") << QString();
+    QTest::newRow("full-width letters")
+        << QStringLiteral("\uFF4F\uFF57\uFF4E\uFF45\uFF52") << QString();
+    QTest::newRow("letter with two marks") << QStringLiteral("Vi\u1EC7t") << QString();
+    const QString mixed = QStringLiteral("name mixes scripts whose letters look alike");
+    QTest::newRow("Cyrillic A among Latin") << QStringLiteral("\u0410nn") << mixed;
+    QTest::newRow("Greek omicron among Latin") << QStringLiteral("g\u03BFogle") << mixed;
+    QTest::newRow("two digit systems")
+        << QStringLiteral("a1\u0663") << QStringLiteral("name mixes digits of different systems");
+    const QString invisible = QStringLiteral("name contains an invisible character");
+    QTest::newRow("Hangul filler alone") << QStringLiteral("\u3164") << invisible;
+    QTest::newRow("Hangul filler inside") << QStringLiteral("ab\u3164cd") << invisible;
+    QTest::newRow("one mark repeated") << QStringLiteral("a\u0301\u0301") << invisible;
+    const QString noLetter = QStringLiteral("name must contain a letter or a digit");
+    QTest::newRow("Braille blank alone") << QStringLiteral("\u2800") << noLetter;
+    QTest::newRow("40 combining marks") << QString(40, QChar(0x0301)) << noLetter;
+    QTest::newRow("punctuation alone") << QStringLiteral("-_-") << noLetter;
     QTest::newRow("empty") << QString() << QStringLiteral("name is required");
     QTest::newRow("leading space")
         << QStringLiteral(" alice") << QStringLiteral("name must not begin or end with a space");
@@ -176,6 +200,32 @@ void TestInputRules::checkName()
     QFETCH(QString, name);
     QFETCH(QString, error);
     QCOMPARE(TInputRules::CheckName(name), error);
+}
+
+void TestInputRules::accountKey_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QStringLiteral("owner") << QStringLiteral("owner");
+    QTest::newRow("capital") << QStringLiteral("Owner") << QStringLiteral("owner");
+    QTest::newRow("all capitals") << QStringLiteral("OWNER") << QStringLiteral("owner");
+    QTest::newRow("full-width") << QStringLiteral("\uFF4F\uFF57\uFF4E\uFF45\uFF52")
+                                << QStringLiteral("owner");
+    QTest::newRow("ligature") << QStringLiteral("\uFB01sh") << QStringLiteral("fish");
+    QTest::newRow("sharp s") << QStringLiteral("Stra\u00DFe") << QStringLiteral("strasse");
+    QTest::newRow("Greek final sigma")
+        << QStringLiteral("\u03A3\u0391\u03A3") << QStringLiteral("\u03C3\u03B1\u03C3");
+    QTest::newRow("roman numeral") << QStringLiteral("\u216B") << QStringLiteral("xii");
+    QTest::newRow("accent kept") << QStringLiteral("Zo\u00EB") << QStringLiteral("zo\u00EB");
+    QTest::newRow("Cyrillic stays Cyrillic")
+        << QStringLiteral("\u0410nna") << QStringLiteral("\u0430nna");
+}
+
+void TestInputRules::accountKey()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QCOMPARE(TInputRules::AccountKey(name), key);
 }
 
 void TestInputRules::checkPasswordAndEmail_data()
@@ -242,14 +292,16 @@ void TestInputRules::readSubmission_data()
         << QStringLiteral("bob") << QString() << QStringLiteral("p") << 1;
     // The longest fields, every byte encoded as the game's client does: still within the limit.
     const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
-    const auto encoded = [&](qsizetype ACount) {
-        return QUrl::toPercentEncoding(emoji.repeated(ACount));
+    // A name needs a letter: a Han letter outside the Basic Multilingual Plane, four bytes too.
+    const QString han = QString::fromUcs4(U"\U00020000", 1);
+    const auto encoded = [&](const QString &AText, qsizetype ACount) {
+        return QUrl::toPercentEncoding(AText.repeated(ACount));
     };
     QTest::newRow("longest fields in four-byte characters")
-        << "name=" + encoded(TInputRules::MaxNameLength) +
-               "&email=" + encoded(TInputRules::MaxEmailLength) +
-               "&password=" + encoded(TInputRules::MaxPasswordLength) + "&score=2147483647"
-        << emoji.repeated(TInputRules::MaxNameLength) << emoji.repeated(TInputRules::MaxEmailLength)
+        << "name=" + encoded(han, TInputRules::MaxNameLength) +
+               "&email=" + encoded(emoji, TInputRules::MaxEmailLength) +
+               "&password=" + encoded(emoji, TInputRules::MaxPasswordLength) + "&score=2147483647"
+        << han.repeated(TInputRules::MaxNameLength) << emoji.repeated(TInputRules::MaxEmailLength)
         << emoji.repeated(TInputRules::MaxPasswordLength) << 2147483647;
 }
 

@@ -1,3 +1,4 @@
+#include "server/ClientAddress.h"
 #include "server/FailureLimiter.h"
 #include "server/RateLimiter.h"
 #include "tests/common/TestMain.h"
@@ -22,6 +23,9 @@ private Q_SLOTS:
     void oldFailuresLeaveTheWindow();
     void failureRetryAfter();
     void failuresArePruned();
+    void checksUnderWayCount();
+    void clientKeys_data();
+    void clientKeys();
 };
 
 void TestLimiters::burstThenRefill()
@@ -143,6 +147,52 @@ void TestLimiters::failuresArePruned()
     QCOMPARE(limiter.KeyCount(), 1);
     limiter.Prune(1500);
     QCOMPARE(limiter.KeyCount(), 0);
+}
+
+void TestLimiters::checksUnderWayCount()
+{
+    TFailureLimiter limiter(3, 60 * 1000);
+    const QString key = QStringLiteral("alice");
+    // Three guesses at once take every place; a fourth is refused before any check ends.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(limiter.TryReserve(key, 0));
+    QVERIFY(!limiter.TryReserve(key, 0));
+    QVERIFY(limiter.IsBlocked(key, 0));
+    QCOMPARE(limiter.RetryAfterSeconds(key, 0), 1);
+    // A right password gives its place back; a wrong one keeps it as a failure.
+    limiter.Release(key);
+    QVERIFY(limiter.TryReserve(key, 100));
+    limiter.Release(key);
+    limiter.AddFailure(key, 200);
+    QVERIFY(!limiter.TryReserve(key, 300));
+    // Once the failure has left the window, the two checks still under way hold their places.
+    const qint64 later = 10 * 60 * 1000;
+    limiter.Prune(later);
+    QVERIFY(limiter.TryReserve(key, later));
+    QVERIFY(!limiter.TryReserve(key, later));
+}
+
+void TestLimiters::clientKeys_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("IPv4") << QStringLiteral("192.0.2.7") << QStringLiteral("192.0.2.7");
+    QTest::newRow("IPv4 over IPv6")
+        << QStringLiteral("::ffff:192.0.2.7") << QStringLiteral("192.0.2.7");
+    QTest::newRow("IPv6") << QStringLiteral("2001:db8:1:2:3:4:5:6")
+                          << QStringLiteral("2001:db8:1:2::/64");
+    QTest::newRow("IPv6, same /64") << QStringLiteral("2001:db8:1:2:ffff:ffff:ffff:ffff")
+                                    << QStringLiteral("2001:db8:1:2::/64");
+    QTest::newRow("IPv6, next /64")
+        << QStringLiteral("2001:db8:1:3::1") << QStringLiteral("2001:db8:1:3::/64");
+    QTest::newRow("IPv6 loopback") << QStringLiteral("::1") << QStringLiteral("::/64");
+}
+
+void TestLimiters::clientKeys()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, key);
+    QCOMPARE(TClientAddress::Key(QHostAddress(address)), key);
 }
 
 TAMBREL_TEST_MAIN(TestLimiters, QCoreApplication)

@@ -3,16 +3,22 @@
 #include "server/Schema.h"
 #include "tests/common/TestMain.h"
 #include "tests/server/HttpProbe.h"
+#include "tests/server/RawConnection.h"
 #include "tests/server/ServiceProcess.h"
 #include "tests/server/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,9 +78,13 @@ private Q_SLOTS:
     void tieGoesToEarliestHolder();
     void submissionsAreRateLimited();
     void wrongPasswordsBlockTheName();
+    void concurrentGuessesCheckAtMostTheLimit();
+    void guesserElsewhereDoesNotLockOutTheOwner();
+    void forwardedForFromTrustedProxiesOnly();
     void concurrentSubmissionsLoseNothing();
     void concurrentRegistrationHappensOnce();
     void twoInstancesShareOneDatabase();
+    void instancesShareTheirLimits();
     void topIsAnsweredWhileHashing();
     void stopAnswersRequestsUnderWay();
     void clientLeavingDuringCheck();
@@ -83,6 +93,11 @@ private Q_SLOTS:
     void newerSchemaIsRefused();
     void tablesInASchemaOfTheirOwn();
     void healthAnswers();
+    void lookAlikeNamesShareAnAccount_data();
+    void lookAlikeNamesShareAnAccount();
+    void foldedNamesAreMigrated();
+    void filesArePrivate();
+    void hangUpIsNotFatal();
     void databaseOutage();
     void unknownRoutes_data();
     void unknownRoutes();
@@ -97,6 +112,9 @@ private:
     THttpAnswer Get(const QByteArray &ATarget);
     THttpAnswer Add(const QString &AName, const QString &APassword, int AScore,
                     const QString &AEmail = {});
+    // The status of a submission sent from AFrom, one of the loopback addresses.
+    int AddFrom(const char *AFrom, const QString &AName, const QString &APassword, int AScore,
+                const QByteArray &AHeaders = {});
     void VerifyTop(const QString &AName, int AValue);
     // The stored best and e-mail of AName; best -1 when there is no such account.
     int StoredBest(const QString &AName);
@@ -162,6 +180,16 @@ THttpAnswer TestScoreService::Add(const QString &AName, const QString &APassword
                                   const QString &AEmail)
 {
     return Get(AddTarget(AName, APassword, AScore, AEmail));
+}
+
+int TestScoreService::AddFrom(const char *AFrom, const QString &AName, const QString &APassword,
+                              int AScore, const QByteArray &AHeaders)
+{
+    TRawConnection connection(FService->Port(), AFrom);
+    connection.Send("GET " + AddTarget(AName, APassword, AScore) +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AHeaders + "\r\n");
+    connection.ReadAnswers(1, 60000);
+    return connection.Statuses().value(0);
 }
 
 void TestScoreService::VerifyTop(const QString &AName, int AValue)
@@ -276,6 +304,19 @@ void TestScoreService::badInputChangesNothing_data()
         << QByteArray("name=ali%FFce&password=right&score=500") << notUtf8;
     QTest::newRow("overlong UTF-8")
         << QByteArray("name=ali%C0%AFce&password=right&score=500") << notUtf8;
+    QTest::newRow("raw bytes that are not UTF-8") << QByteArray("name=ali\xFF"
+                                                                "ce&password=right&score=500")
+                                                  << notUtf8;
+    QTest::newRow("raw overlong UTF-8") << QByteArray("name=ali\xC0\xAF"
+                                                      "ce&password=right&score=500")
+                                        << notUtf8;
+    QTest::newRow("look-alike of another script")
+        << QByteArray("name=%D0%90lice&password=right&score=500")
+        << QStringLiteral("mixes scripts");
+    QTest::newRow("invisible name")
+        << QByteArray("name=%E3%85%A4&password=right&score=500") << QStringLiteral("invisible");
+    QTest::newRow("no letter") << QByteArray("name=%E2%A0%80&password=right&score=500")
+                               << QStringLiteral("a letter or a digit");
     QTest::newRow("UTF-8 of a surrogate")
         << QByteArray("name=alice&password=r%ED%A0%80&score=500") << notUtf8;
     QTest::newRow("score empty") << alice(QString()) << badScore;
@@ -331,18 +372,22 @@ void TestScoreService::acceptedInput_data()
     const QString forty(40, u'n');
     const QString fortyLetters(40, QChar(0xE9));
     QString fortyEmoji;
-    for (int i = 0; i < 40; ++i)
+    QString fortyHan; // letters outside the Basic Multilingual Plane, four UTF-8 bytes each
+    for (int i = 0; i < 40; ++i) {
         fortyEmoji += QString::fromUcs4(U"\U0001F600", 1);
+        const char32_t letter = U'\U00020000' + char32_t(i);
+        fortyHan += QString::fromUcs4(&letter, 1);
+    }
 
     QTest::newRow("name of 40") << add(forty, QStringLiteral("1")) << forty << 1;
     QTest::newRow("name of 40 letters in 80 bytes")
         << add(fortyLetters, QStringLiteral("2")) << fortyLetters << 2;
-    QTest::newRow("name of 40 emoji in 80 UTF-16 units")
-        << add(fortyEmoji, QStringLiteral("3")) << fortyEmoji << 3;
+    QTest::newRow("name of 40 letters in 80 UTF-16 units")
+        << add(fortyHan, QStringLiteral("3")) << fortyHan << 3;
     QTest::newRow("every field at its longest in four-byte characters")
-        << AddQuery(fortyEmoji, fortyEmoji.repeated(128 / 40) + fortyEmoji.left(2 * 8),
+        << AddQuery(fortyHan, fortyEmoji.repeated(128 / 40) + fortyEmoji.left(2 * 8),
                     QStringLiteral("15"), fortyEmoji.repeated(6) + fortyEmoji.left(2 * 14))
-        << fortyEmoji << 15;
+        << fortyHan << 15;
     QTest::newRow("password of 128")
         << AddQuery(QStringLiteral("long password"), QString(128, u'p'), QStringLiteral("4"))
         << QStringLiteral("long password") << 4;
@@ -491,9 +536,80 @@ void TestScoreService::wrongPasswordsBlockTheName()
     QCOMPARE(Add(QStringLiteral("grace"), QStringLiteral("pw"), 5).Status, 200);
 }
 
+void TestScoreService::concurrentGuessesCheckAtMostTheLimit()
+{
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("5")});
+    const QString name = QStringLiteral("vault");
+    QCOMPARE(Add(name, QStringLiteral("right"), 10).Status, 200);
+    // Twelve guesses at once: as many checks run as five guesses one by one would get.
+    QList<QByteArray> targets;
+    for (int i = 0; i < 12; ++i)
+        targets.append(AddTarget(name, QStringLiteral("guess %1").arg(i), 99));
+    const QList<THttpAnswer> answers = FProbe->GetAll(targets);
+    const auto count = [&](int AStatus) {
+        return std::count_if(answers.cbegin(), answers.cend(),
+                             [&](const THttpAnswer &AAnswer) { return AAnswer.Status == AStatus; });
+    };
+    QCOMPARE(count(403), 5);
+    QCOMPARE(count(429), 7);
+    QCOMPARE(Add(name, QStringLiteral("guess 12"), 99).Status, 429);
+    QCOMPARE(StoredBest(name), 10);
+}
+
+void TestScoreService::guesserElsewhereDoesNotLockOutTheOwner()
+{
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("3"),
+                  QStringLiteral("--max-name-failures"), QStringLiteral("4")});
+    const QString name = QStringLiteral("owner");
+    const QString right = QStringLiteral("right");
+    QCOMPARE(AddFrom("127.0.0.1", name, right, 10), 200);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(AddFrom("127.0.0.2", name, QStringLiteral("guess %1").arg(i), 99), 403);
+    QCOMPARE(AddFrom("127.0.0.2", name, QStringLiteral("guess 3"), 99), 429);
+    // Even the right password is refused to the guesser's address...
+    QCOMPARE(AddFrom("127.0.0.2", name, right, 99), 429);
+    // ...but not to the owner's, nor to a new one once the name is past its ceiling: checks of
+    // a name under attack are slowed, never refused.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(AddFrom("127.0.0.3", name, QStringLiteral("other %1").arg(i), 99), 403);
+    QCOMPARE(AddFrom("127.0.0.1", name, right, 11), 200);
+    QCOMPARE(AddFrom("127.0.0.4", name, right, 12), 200);
+    QCOMPARE(AddFrom("127.0.0.3", name, QStringLiteral("other 3"), 99), 429);
+    QCOMPARE(StoredBest(name), 12);
+}
+
+void TestScoreService::forwardedForFromTrustedProxiesOnly()
+{
+    // One submission per client address.
+    StartService({QStringLiteral("--submissions-per-minute"), QStringLiteral("1"),
+                  QStringLiteral("--submission-burst"), QStringLiteral("1"),
+                  QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2")});
+    const QString pw = QStringLiteral("pw");
+    const auto forwarded = [](const char *AChain) {
+        return "X-Forwarded-For: " + QByteArray(AChain) + "\r\n";
+    };
+    // Through the proxy, each client is counted on its own...
+    QCOMPARE(AddFrom("127.0.0.2", QStringLiteral("p1"), pw, 1, forwarded("198.51.100.1")), 200);
+    QCOMPARE(AddFrom("127.0.0.2", QStringLiteral("p2"), pw, 1, forwarded("198.51.100.2")), 200);
+    QCOMPARE(AddFrom("127.0.0.2", QStringLiteral("p3"), pw, 1, forwarded("198.51.100.1")), 429);
+    // ...whatever the client itself put before the address the proxy added.
+    QCOMPARE(
+        AddFrom("127.0.0.2", QStringLiteral("p4"), pw, 1, forwarded("203.0.113.9, 198.51.100.2")),
+        429);
+    // Anyone else's header is ignored: the connection's own address counts.
+    QCOMPARE(AddFrom("127.0.0.3", QStringLiteral("p5"), pw, 1, forwarded("198.51.100.3")), 200);
+    QCOMPARE(AddFrom("127.0.0.3", QStringLiteral("p6"), pw, 1, forwarded("198.51.100.4")), 429);
+    QCOMPARE(FService->Stop(), 0);
+    const QString log = FService->Errors();
+    QVERIFY2(log.contains(QStringLiteral(" 198.51.100.1 via 127.0.0.2 GET /tambrel/rest/add 200")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral(" 127.0.0.3 GET /tambrel/rest/add 429")), qPrintable(log));
+}
+
 void TestScoreService::concurrentSubmissionsLoseNothing()
 {
-    StartService();
+    // Every check under way from one address counts against its failure limit until it ends.
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("1000")});
     QList<int> scores;
     for (int score = 1; score <= 20; ++score)
         scores.append(score);
@@ -537,9 +653,10 @@ void TestScoreService::concurrentRegistrationHappensOnce()
 
 void TestScoreService::twoInstancesShareOneDatabase()
 {
-    StartService();
+    const QStringList failures{QStringLiteral("--max-failures"), QStringLiteral("1000")};
+    StartService(failures);
     TServiceProcess second;
-    QVERIFY2(second.Start(ServiceArguments()), qPrintable(second.Errors()));
+    QVERIFY2(second.Start(ServiceArguments(failures)), qPrintable(second.Errors()));
     THttpProbe secondProbe(second.Port());
 
     // One new name, its submissions split between the two programs, all at once.
@@ -562,6 +679,47 @@ void TestScoreService::twoInstancesShareOneDatabase()
     QCOMPARE(StoredBest(QStringLiteral("twin")), 12);
     QCOMPARE(secondProbe.Get(TopTarget).Json().value(QStringLiteral("value")).toInt(), 12);
     QCOMPARE(second.Stop(), 0);
+}
+
+void TestScoreService::instancesShareTheirLimits()
+{
+    if (!FDatabase.IsPostgres())
+        QSKIP("limits shared through PostgreSQL: run through with-postgres.sh");
+    const QStringList limits{QStringLiteral("--max-failures"),           QStringLiteral("3"),
+                             QStringLiteral("--submissions-per-minute"), QStringLiteral("1"),
+                             QStringLiteral("--submission-burst"),       QStringLiteral("6")};
+    FService = std::make_unique<TServiceProcess>();
+    QVERIFY2(FService->Start(FDatabase.ServiceArguments() + limits),
+             qPrintable(FService->Errors()));
+    FProbe = std::make_unique<THttpProbe>(FService->Port());
+    auto second = std::make_unique<TServiceProcess>();
+    QVERIFY2(second->Start(FDatabase.ServiceArguments() + limits), qPrintable(second->Errors()));
+    THttpProbe secondProbe(second->Port());
+    const QString name = QStringLiteral("shared");
+    const auto add = [&](THttpProbe &AProbe, const char *APassword) {
+        return AProbe.Get(AddTarget(name, QString::fromLatin1(APassword), 1)).Status;
+    };
+
+    // Three wrong passwords in all, whichever instance checks them, and the name is closed to
+    // this address on both.
+    QCOMPARE(add(*FProbe, "right"), 200);
+    QCOMPARE(add(*FProbe, "guess 1"), 403);
+    QCOMPARE(add(secondProbe, "guess 2"), 403);
+    QCOMPARE(add(*FProbe, "guess 3"), 403);
+    QCOMPARE(add(secondProbe, "guess 4"), 429);
+    QCOMPARE(add(*FProbe, "guess 5"), 429);
+    // Six submissions from this address in all: the burst is spent on both.
+    QCOMPARE(secondProbe.Get(AddTarget(QStringLiteral("other"), QStringLiteral("pw"), 1)).Status,
+             429);
+
+    // A restart forgets nothing.
+    QCOMPARE(second->Stop(), 0);
+    second = std::make_unique<TServiceProcess>();
+    QVERIFY2(second->Start(FDatabase.ServiceArguments() + limits), qPrintable(second->Errors()));
+    THttpProbe restartedProbe(second->Port());
+    QCOMPARE(restartedProbe.Get(AddTarget(name, QStringLiteral("right"), 2)).Status, 429);
+    QCOMPARE(second->Stop(), 0);
+    QCOMPARE(StoredBest(name), 1);
 }
 
 void TestScoreService::topIsAnsweredWhileHashing()
@@ -646,9 +804,10 @@ void TestScoreService::logKeepsSecrets()
     QVERIFY2(!log.contains(u'?') && !log.contains(QStringLiteral("password")) &&
                  !log.contains(u'@') && !log.contains(QStringLiteral("logger")),
              qPrintable(log));
-    const QRegularExpression requestLine(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z GET (\\S+|\\(unknown route\\)) "
-        "(\\d{3}) \\d+\\.\\d ms$"));
+    const QRegularExpression requestLine(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z 127\\.0\\.0\\.1 GET "
+                       "(\\S+|\\(unknown route\\)) "
+                       "(\\d{3}) \\d+\\.\\d ms$"));
     QStringList seen;
     for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = requestLine.match(line);
@@ -709,6 +868,8 @@ void TestScoreService::tablesInASchemaOfTheirOwn()
     QVERIFY(FDatabase.Execute(
         QStringLiteral("DROP TABLE IF EXISTS scores.players, scores.schema_version")));
     QVERIFY(FDatabase.Execute(QStringLiteral("DROP SEQUENCE IF EXISTS scores.players_best_order")));
+    QVERIFY(FDatabase.Execute(QStringLiteral(
+        "DROP TABLE IF EXISTS scores.limit_buckets, scores.limit_checks, scores.limit_known")));
     QVERIFY(
         FDatabase.Execute(QStringLiteral("ALTER ROLE \"%1\" SET search_path = scores").arg(role)));
     // The second start must find the tables the first one made there.
@@ -730,6 +891,133 @@ void TestScoreService::healthAnswers()
     QCOMPARE(health.Status, 200);
     QCOMPARE(health.ContentType, QByteArray("application/json"));
     QCOMPARE(health.Body, QByteArray(R"({"status":"ok"})"));
+}
+
+void TestScoreService::lookAlikeNamesShareAnAccount_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::newRow("capital, wrong password")
+        << QStringLiteral("Owner") << QStringLiteral("guess") << 403;
+    QTest::newRow("capitals, right password")
+        << QStringLiteral("OWNER") << QStringLiteral("right") << 200;
+    QTest::newRow("full-width, wrong password")
+        << QStringLiteral("\uFF4F\uFF57\uFF4E\uFF45\uFF52") << QStringLiteral("guess") << 403;
+    QTest::newRow("full-width, right password")
+        << QStringLiteral("\uFF4F\uFF57\uFF4E\uFF45\uFF52") << QStringLiteral("right") << 200;
+    QTest::newRow("Cyrillic O") << QStringLiteral("\u041Ewner") << QStringLiteral("guess") << 400;
+}
+
+void TestScoreService::lookAlikeNamesShareAnAccount()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    StartService();
+    QCOMPARE(Add(QStringLiteral("owner"), QStringLiteral("right"), 10).Status, 200);
+    const THttpAnswer answer = Add(name, password, 20);
+    QCOMPARE(answer.Status, status);
+    // Never a second account: a right password raises the one account, under its own name.
+    QCOMPARE(PlayerCount(), 1);
+    QCOMPARE(StoredBest(QStringLiteral("owner")), status == 200 ? 20 : 10);
+    if (status == 200)
+        QCOMPARE(answer.Json().value(QStringLiteral("name")).toString(), QStringLiteral("owner"));
+}
+
+void TestScoreService::foldedNamesAreMigrated()
+{
+    // A database of the first version, with two accounts that fold to one name.
+    const bool postgres = FDatabase.IsPostgres();
+    const QStringList statements{
+        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO schema_version (version) VALUES (1)"),
+        postgres ? QStringLiteral("CREATE SEQUENCE players_best_order START 3") : QString(),
+        QStringLiteral("CREATE TABLE players (name TEXT NOT NULL PRIMARY KEY,"
+                       " email TEXT NOT NULL DEFAULT '', password_hash TEXT NOT NULL,"
+                       " best INTEGER NOT NULL, best_order BIGINT NOT NULL,"
+                       " best_at BIGINT NOT NULL, registered_at BIGINT NOT NULL)"),
+    };
+    for (const QString &statement : statements)
+        QVERIFY(statement.isEmpty() || FDatabase.Execute(statement));
+    const auto insert = [&](const QString &AName, const QString &APassword, int AOrder) {
+        return FDatabase.Execute(
+            QStringLiteral("INSERT INTO players (name, password_hash, best, best_order, best_at,"
+                           " registered_at) VALUES (?, ?, 1, ?, ?, ?)"),
+            {AName, QString::fromLatin1(*TPasswordHasher::Hash(APassword)), AOrder, AOrder,
+             AOrder});
+    };
+    QVERIFY(insert(QStringLiteral("Owner"), QStringLiteral("first"), 1));
+    QVERIFY(insert(QStringLiteral("owner"), QStringLiteral("second"), 2));
+    if (postgres) {
+        const QString role = FDatabase.ServiceRole();
+        for (const char *object :
+             {"TABLE schema_version", "TABLE players", "SEQUENCE players_best_order"})
+            QVERIFY(FDatabase.Execute(
+                QStringLiteral("ALTER %1 OWNER TO \"%2\"").arg(QString::fromLatin1(object), role)));
+    }
+
+    StartService();
+    if (QTest::currentTestFailed())
+        return;
+    // Both keep working under their exact names; other spellings go to the older account.
+    QCOMPARE(Add(QStringLiteral("Owner"), QStringLiteral("first"), 5).Status, 200);
+    QCOMPARE(Add(QStringLiteral("owner"), QStringLiteral("second"), 6).Status, 200);
+    QCOMPARE(Add(QStringLiteral("OWNER"), QStringLiteral("first"), 7).Status, 200);
+    QCOMPARE(Add(QStringLiteral("OWNER"), QStringLiteral("second"), 8).Status, 403);
+    QCOMPARE(StoredBest(QStringLiteral("Owner")), 7);
+    QCOMPARE(StoredBest(QStringLiteral("owner")), 6);
+    QCOMPARE(PlayerCount(), 2);
+    QCOMPARE(FDatabase.Row(QStringLiteral("SELECT version FROM schema_version")),
+             QVariantList{TSchema::LatestVersion});
+    QVERIFY2(FService->Errors().contains(QStringLiteral("1 accounts share their folded name")),
+             qPrintable(FService->Errors()));
+}
+
+void TestScoreService::filesArePrivate()
+{
+    if (FDatabase.IsPostgres())
+        QSKIP("the files of a SQLite database");
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("new/scores"));
+    const QString path = folder + QStringLiteral("/scores.sqlite");
+    const auto mode = [](const QString &APath) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(APath).constData(), &status) == 0
+                   ? int(status.st_mode & 0777)
+                   : -1;
+    };
+    const QStringList arguments{QStringLiteral("--database"), path};
+    // Whatever the umask of whoever starts it.
+    const mode_t umask = ::umask(022);
+    FService = std::make_unique<TServiceProcess>();
+    const bool started = FService->Start(arguments);
+    ::umask(umask);
+    QVERIFY2(started, qPrintable(FService->Errors()));
+    FProbe = std::make_unique<THttpProbe>(FService->Port());
+    QCOMPARE(Add(QStringLiteral("private"), QStringLiteral("pw"), 1).Status, 200);
+    QCOMPARE(mode(folder), 0700);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QCOMPARE(mode(path + suffix), 0600);
+    QCOMPARE(FService->Stop(), 0);
+
+    // A database an older version left readable by all is closed to others at the next start.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    FService = std::make_unique<TServiceProcess>();
+    QVERIFY2(FService->Start(arguments), qPrintable(FService->Errors()));
+    QCOMPARE(mode(path), 0600);
+    QCOMPARE(FService->Stop(), 0);
+}
+
+void TestScoreService::hangUpIsNotFatal()
+{
+    StartService();
+    QVERIFY(FService->Signal(SIGHUP));
+    QVERIFY(QTest::qWaitFor([&] { return FService->Errors().contains(QStringLiteral("SIGHUP")); },
+                            10000));
+    QVERIFY(FService->IsRunning());
+    QCOMPARE(Get(TopTarget).Status, 200);
 }
 
 void TestScoreService::databaseOutage()
@@ -758,31 +1046,48 @@ void TestScoreService::databaseOutage()
     QCOMPARE(Get(HealthTarget).Status, 200);
     VerifyTop(QStringLiteral("ann"), 5);
     QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 6).Status, 200);
+
+    // The outage is logged when it begins and when it ends, not at every request.
+    const QString log = FService->Errors();
+    QCOMPARE(log.count(QStringLiteral("database unavailable:")), 1);
+    QCOMPARE(log.count(QStringLiteral("database available again after")), 1);
+    QCOMPARE(log.count(QStringLiteral("error:")), 1);
 }
 
 void TestScoreService::unknownRoutes_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
-    QTest::newRow("root") << QByteArray("GET") << QByteArray("/");
-    QTest::newRow("prefix") << QByteArray("GET") << QByteArray("/tambrel/rest");
-    QTest::newRow("longer name") << QByteArray("GET") << QByteArray("/tambrel/rest/topx");
-    QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/tambrel/rest/top/");
-    QTest::newRow("upper case") << QByteArray("GET") << QByteArray("/TAMBREL/rest/top");
-    QTest::newRow("under another path") << QByteArray("GET") << QByteArray("/x/tambrel/rest/top");
-    QTest::newRow("POST") << QByteArray("POST") << QByteArray("/tambrel/rest/top");
-    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("/tambrel/rest/add?name=a");
+    QTest::addColumn<int>("status");
+    const int missing = 404;
+    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << missing;
+    QTest::newRow("prefix") << QByteArray("GET") << QByteArray("/tambrel/rest") << missing;
+    QTest::newRow("longer name") << QByteArray("GET") << QByteArray("/tambrel/rest/topx")
+                                 << missing;
+    QTest::newRow("trailing slash")
+        << QByteArray("GET") << QByteArray("/tambrel/rest/top/") << missing;
+    QTest::newRow("upper case") << QByteArray("GET") << QByteArray("/TAMBREL/rest/top") << missing;
+    QTest::newRow("under another path")
+        << QByteArray("GET") << QByteArray("/x/tambrel/rest/top") << missing;
+    QTest::newRow("POST on a route")
+        << QByteArray("POST") << QByteArray("/tambrel/rest/top") << 405;
+    QTest::newRow("DELETE on a route")
+        << QByteArray("DELETE") << QByteArray("/tambrel/rest/add?name=a") << 405;
+    QTest::newRow("POST elsewhere")
+        << QByteArray("POST") << QByteArray("/tambrel/rest/x") << missing;
 }
 
 void TestScoreService::unknownRoutes()
 {
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, target);
+    QFETCH(int, status);
     StartService();
     const THttpAnswer answer = FProbe->Get(target, method);
-    QCOMPARE(answer.Status, 404);
+    QCOMPARE(answer.Status, status);
     QCOMPARE(answer.ContentType, QByteArray("application/json"));
-    QCOMPARE(answer.Body, QByteArray(R"({"error":"not found"})"));
+    QCOMPARE(answer.Body, status == 404 ? QByteArray(R"({"error":"not found"})")
+                                        : QByteArray(R"({"error":"method not allowed"})"));
     QCOMPARE(PlayerCount(), 0);
 }
 
