@@ -2,6 +2,7 @@
 
 #include "server/InputRules.h"
 #include "server/Log.h"
+#include "server/Sql.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -16,26 +17,8 @@ namespace {
 // Any number will do, as long as every instance of the service uses the same one.
 constexpr qint64 MigrationLockKey = 0x54616d6272656cLL;
 
-QString ErrorText(const QSqlError &AError)
-{
-    return AError.text().section(u'\n', 0, 0);
-}
-
-bool Exec(QSqlQuery &AQuery, const QString &AStatement, const QVariantList &AValues,
-          QString &AError)
-{
-    if (!AQuery.prepare(AStatement)) {
-        AError = ErrorText(AQuery.lastError());
-        return false;
-    }
-    for (const QVariant &value : AValues)
-        AQuery.addBindValue(value);
-    if (!AQuery.exec()) {
-        AError = ErrorText(AQuery.lastError());
-        return false;
-    }
-    return true;
-}
+using Sql::ErrorText;
+using Sql::Exec;
 
 // Reads the version row, adding it as 0 to a database that has none yet.
 int ReadVersion(QSqlQuery &AQuery, QString &AError)

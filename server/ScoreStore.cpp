@@ -1,6 +1,7 @@
 #include "server/ScoreStore.h"
 
 #include "server/Log.h"
+#include "server/Sql.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -18,27 +19,8 @@ namespace {
 
 QAtomicInt StoreCount;
 
-// The driver's words and the database's error code, never the statement's values.
-QString StatementError(const QSqlError &AError)
-{
-    return QStringLiteral("%1 (code %2)").arg(AError.driverText(), AError.nativeErrorCode());
-}
-
-bool Exec(QSqlQuery &AQuery, const QString &AStatement, const QVariantList &AValues,
-          QString &AError)
-{
-    if (!AQuery.prepare(AStatement)) {
-        AError = StatementError(AQuery.lastError());
-        return false;
-    }
-    for (const QVariant &value : AValues)
-        AQuery.addBindValue(value);
-    if (!AQuery.exec()) {
-        AError = StatementError(AQuery.lastError());
-        return false;
-    }
-    return true;
-}
+using Sql::ErrorText;
+using Sql::Exec;
 
 // Reads the first column of the first row and runs the statement to its end, which is when
 // SQLite commits a statement with RETURNING.
@@ -49,7 +31,7 @@ bool ReadFirstInt(QSqlQuery &AQuery, std::optional<qint32> &AValue, QString &AEr
             AValue = AQuery.value(0).toInt();
     }
     if (AQuery.lastError().isValid()) {
-        AError = StatementError(AQuery.lastError());
+        AError = ErrorText(AQuery.lastError());
         return false;
     }
     return true;
@@ -145,7 +127,7 @@ bool TScoreStore::Open(QSqlDatabase &ADatabase, QString &AError) const
         return false;
     }
     if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
-        AError = StatementError(query.lastError());
+        AError = ErrorText(query.lastError());
         return false;
     }
     return true;
@@ -430,7 +412,7 @@ TScoreStore::TStatus TScoreStore::ReserveCheck(const QString &APair, const QStri
                   {APair}, AError) ||
             !Exec(query, QStringLiteral("SELECT %1").arg(NowMs), {}, AError) || !query.next()) {
             if (AError.isEmpty())
-                AError = StatementError(query.lastError());
+                AError = ErrorText(query.lastError());
             return TStatus::Failed;
         }
         const qint64 now = query.value(0).toLongLong();
@@ -470,7 +452,7 @@ TScoreStore::TStatus TScoreStore::ReserveCheck(const QString &APair, const QStri
             return TStatus::Failed;
         ASlow = query.value(0).toInt() >= ALimits.MaxNameFailures && query.value(1).toInt() == 0;
         if (!query.exec(QStringLiteral("COMMIT"))) {
-            AError = StatementError(query.lastError());
+            AError = ErrorText(query.lastError());
             return TStatus::Failed;
         }
         return TStatus::Done;
