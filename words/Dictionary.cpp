@@ -216,10 +216,12 @@ TDictionary::BuildStore(const QString &AText, const std::vector<TLine> &ALines) 
     store->IndexBits = std::bit_width(count);
     const quint64 mask = slots - 1;
     const TCollationClasses &classesOf = Classes();
-    QVarLengthArray<quint32, 16> classes;
+    // Hash every word first, then fill the table with the slots of later words already on their
+    // way into the cache: filling it in word order waits on one cache miss per word.
+    std::vector<quint64> hashes(count);
+    std::vector<bool> plain(count);
     for (std::size_t i = 0; i < count; ++i) {
         const QStringView word = store->Word(qsizetype(i));
-        classes.clear();
         quint64 hash = HashSeed;
         bool complex = word.isEmpty(); // the collator puts the empty word below all others
         for (QChar letter : word) {
@@ -228,30 +230,42 @@ TDictionary::BuildStore(const QString &AText, const std::vector<TLine> &ALines) 
                 complex = true;
                 break;
             }
-            if (cls == TCollationClasses::Ignorable)
-                continue;
-            classes.append(cls);
-            hash = HashStep(hash, cls);
+            if (cls != TCollationClasses::Ignorable)
+                hash = HashStep(hash, cls);
         }
-        if (complex) {
+        if (complex)
             store->ComplexWords.push_back(quint32(i));
+        hashes[i] = HashFinal(hash);
+        plain[i] = !complex;
+    }
+    const int bits = store->IndexBits;
+    const quint32 indexMask = bits >= 32 ? ~0u : (1u << bits) - 1;
+    constexpr std::size_t ahead = 16;
+    QVarLengthArray<quint32, 16> classes;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(&store->Table[hashes[i + ahead] & mask]);
+        if (!plain[i])
             continue;
-        }
-        hash = HashFinal(hash);
-        const quint32 tag = store->IndexBits >= 32 ? 0 : quint32(hash >> (32 + store->IndexBits));
-        const quint32 entry = (tag << store->IndexBits) | quint32(i + 1);
-        const quint32 indexMask = store->IndexBits >= 32 ? ~0u : (1u << store->IndexBits) - 1;
-        bool repeated = false;
+        const quint64 hash = hashes[i];
+        const quint32 tag = bits >= 32 ? 0 : quint32(hash >> (32 + bits));
         quint64 slot = hash & mask;
+        bool repeated = false;
         for (; store->Table[slot] != 0 && !repeated; slot = (slot + 1) & mask) {
             const quint32 other = store->Table[slot];
-            repeated = (other >> store->IndexBits) == tag &&
-                       HasClasses(store->Word((other & indexMask) - 1), classes.constData(),
+            if ((other >> bits) != tag)
+                continue;
+            classes.clear();
+            for (QChar letter : store->Word(qsizetype(i)))
+                if (const quint32 cls = classesOf.ClassOf(letter);
+                    cls != TCollationClasses::Ignorable)
+                    classes.append(cls);
+            repeated = HasClasses(store->Word((other & indexMask) - 1), classes.constData(),
                                   classes.size(), classesOf);
         }
         // Of words that compare equal, the first is enough to answer Exists.
         if (!repeated)
-            store->Table[slot] = entry;
+            store->Table[slot] = (tag << bits) | quint32(i + 1);
     }
     return store;
 }
