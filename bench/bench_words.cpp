@@ -1,6 +1,7 @@
 #include "bench/AllocationCounter.h"
 #include "board/BoardController.h"
 #include "core/Random.h"
+#include "game/GameFlow.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -213,6 +214,33 @@ void BM_UpdateAfterInvalidateCell(benchmark::State &AState)
     UpdateBenchmark(AState, false);
 }
 
+// What the game does between a click on a flag and the nine letters on the board: a later load
+// of the chosen list into a copy of the dictionary (so a failed load keeps the old one), the
+// swap, and a new game with its word search. Painting is left out. The list before the switch is
+// another language's, as when a player changes language.
+void BM_LanguageSwitch(benchmark::State &AState)
+{
+    const Language &language = LanguageOf(AState);
+    QLocale::setDefault(language.Locale);
+    AState.SetLabel(std::string(language.Code) + " in " + language.Locale.name().toStdString());
+    const Language &other = Languages[(AState.range(0) + 1) % 3];
+    auto dictionary = std::make_unique<TDictionary>();
+    TBoardController board(12, 8, QRectF(0, 0, 600, 400), 1.0f);
+    TWordFinder finder(board, *dictionary);
+    TGameFlow flow(finder, board, *dictionary);
+    flow.SetStepPause(std::chrono::milliseconds(0));
+    SeedRandom(4);
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        dictionary->LoadFromFile(WordFile(other));
+        AState.ResumeTiming();
+        TDictionary loaded(*dictionary);
+        loaded.LoadFromFile(WordFile(language));
+        *dictionary = loaded;
+        flow.NewGame();
+    }
+}
+
 void AllLanguages(benchmark::internal::Benchmark *ABenchmark)
 {
     ABenchmark->ArgName("list");
@@ -232,6 +260,7 @@ void OwnLocales(benchmark::internal::Benchmark *ABenchmark)
 BENCHMARK(BM_FirstLoad)->Apply(AllLanguages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaterLoad)->Apply(AllLanguages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapWithListLoaded)->Apply(AllLanguages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanguageSwitch)->Apply(OwnLocales)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exists)->Apply(OwnLocales);
 BENCHMARK(BM_WorthLooking)->Apply(OwnLocales);
 BENCHMARK(BM_UpdateAfterInvalidate)->Apply(OwnLocales)->Unit(benchmark::kMicrosecond);

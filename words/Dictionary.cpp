@@ -10,6 +10,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <bit>
 #include <numeric>
 
@@ -89,8 +92,15 @@ const TCollationClasses &TDictionary::Classes() const
 
 void TDictionary::LoadFromFile(const QString &AFileName)
 {
-    const QString text = ReadText(AFileName);
-    ReplaceWords(text, SplitLines(text));
+    {
+        const QString text = ReadText(AFileName);
+        ReplaceWords(text, SplitLines(text));
+    }
+#ifdef __GLIBC__
+    // The file's text and the load's tables were several megabytes for a moment; hand the pages
+    // back rather than keep them for the rest of the game.
+    malloc_trim(0);
+#endif
     BuildWorthLookingCache();
 }
 
@@ -140,19 +150,20 @@ void TDictionary::ReplaceWords(const QString &AText, std::vector<TLine> ALines)
     // Word files usually come sorted already: one pass tells, and finds the repeated lines.
     // Sorting once and keeping the first of each run of equal lines gives the same list as
     // inserting the lines one by one into a sorted list that ignores duplicates.
-    std::vector<TLine> kept;
-    kept.reserve(ALines.size());
-    bool sorted = true;
-    for (std::size_t i = 0; i < ALines.size() && sorted; ++i) {
+    // Repeats are dropped in place: a second list of the lines would raise the load's peak.
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < ALines.size(); ++i) {
         const int order = i == 0 ? -1 : FCollator.compare(view(ALines[i - 1]), view(ALines[i]));
-        sorted = order <= 0;
+        if (order > 0)
+            break;
         if (order < 0 || !FSorted)
-            kept.push_back(ALines[i]);
+            ALines[kept++] = ALines[i];
     }
-    if (sorted) {
-        ALines = std::move(kept);
-    } else {
-        kept = {};
+    const bool sorted = i == ALines.size();
+    // Repeats dropped before an unsorted line was met would be dropped after the sort too.
+    ALines.erase(ALines.begin() + qsizetype(kept), ALines.begin() + qsizetype(i));
+    if (!sorted) {
         SortLines(AText, ALines);
         if (FSorted) {
             const auto equal = [&](const TLine &A, const TLine &B) {
