@@ -129,15 +129,24 @@ std::vector<TDictionary::TLine> TDictionary::SplitLines(const QString &AText)
     std::vector<TLine> lines;
     const char16_t *data = text.utf16();
     const qsizetype size = text.size();
+    // Word files mostly break lines with LF alone; then a fast search for LF does.
+    const bool crlf = text.contains(u'\r');
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && data[i] != u'\r' && data[i] != u'\n')
-            continue;
-        if (i > start)
-            lines.push_back(TLine{quint32(start), quint32(i - start)});
-        if (i + 1 < size && data[i] == u'\r' && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    while (start <= size) {
+        qsizetype end = start;
+        if (crlf) {
+            while (end < size && data[end] != u'\r' && data[end] != u'\n')
+                ++end;
+        } else {
+            end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = size;
+        }
+        if (end > start)
+            lines.push_back(TLine{quint32(start), quint32(end - start)});
+        if (end + 1 < size && data[end] == u'\r' && data[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
     }
     return lines;
 }
@@ -212,11 +221,15 @@ TDictionary::BuildStore(const QString &AText, const std::vector<TLine> &ALines) 
     qsizetype letters = 0;
     for (const TLine &line : ALines)
         letters += line.Length;
-    store->Text.reserve(letters);
+    store->Text.resize(letters);
     store->Offsets.reserve(ALines.size() + 1);
+    char16_t *out = reinterpret_cast<char16_t *>(store->Text.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(AText.utf16());
+    quint32 offset = 0;
     for (const TLine &line : ALines) {
-        store->Text.append(QStringView(AText).sliced(line.Start, line.Length));
-        store->Offsets.push_back(quint32(store->Text.size()));
+        std::copy_n(in + line.Start, line.Length, out + offset);
+        offset += line.Length;
+        store->Offsets.push_back(offset);
     }
 
     const std::size_t count = ALines.size();
