@@ -136,6 +136,30 @@ quint32 TCollationClasses::ElementOf(QChar AChar) const
     return result;
 }
 
+bool TCollationClasses::UnlikeEveryPlainString(QStringView AText) const
+{
+    if (!FIcu || FOpaque)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationElements *elements = ucol_openElements(
+        FIcu, reinterpret_cast<const UChar *>(AText.utf16()), int32_t(AText.size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    qsizetype primaries = 0, secondaries = 0;
+    bool known = true;
+    for (int32_t element = ucol_next(elements, &status);
+         U_SUCCESS(status) && element != UCOL_NULLORDER; element = ucol_next(elements, &status)) {
+        // A continuation carries the rest of a long weight: counting would mislead.
+        if ((quint32(element) & 0xC0u) == 0xC0u)
+            known = false;
+        primaries += ucol_primaryOrder(element) != 0;
+        secondaries += ucol_secondaryOrder(element) != 0;
+    }
+    known = known && U_SUCCESS(status);
+    ucol_closeElements(elements);
+    return known && primaries != secondaries;
+}
+
 quint32 TCollationClasses::Classify(QChar AChar) const
 {
     quint32 result = Complex;

@@ -37,6 +37,11 @@ public:
         return known != Unknown ? known : Classify(AChar);
     }
 
+    // True when the string's collation elements hold a different number of primary and secondary
+    // weights; a string of plain code units holds as many of each, so the two never compare
+    // equal. False whenever that cannot be told.
+    bool UnlikeEveryPlainString(QStringView AText) const;
+
 private:
     // Classes of plain code units have their low byte clear, so this never is one.
     static constexpr quint32 Unknown = 1;

@@ -311,6 +311,15 @@ bool TDictionary::FindPlain(const quint32 *AClasses, qsizetype ACount, quint64 A
     return false;
 }
 
+// A word with an accent that the collation weighs apart (ё, é) equals no word of plain letters,
+// so only the words that are not plain need the collator.
+bool TDictionary::ExistsComplex(QStringView AWord) const
+{
+    if (Classes().UnlikeEveryPlainString(AWord))
+        return MatchesComplexWord(AWord);
+    return IndexOf(AWord) >= 0;
+}
+
 bool TDictionary::MatchesComplexWord(QStringView AWord) const
 {
     const std::vector<quint32> &complex = FStore->ComplexWords;
@@ -396,7 +405,7 @@ bool TDictionary::Exists(QStringView AWord) const
     for (QChar letter : AWord) {
         const quint32 cls = classesOf.ClassOf(letter);
         if (cls == TCollationClasses::Complex)
-            return IndexOf(AWord) >= 0;
+            return ExistsComplex(AWord);
         if (cls == TCollationClasses::Ignorable)
             continue;
         classes.append(cls);
@@ -429,7 +438,7 @@ bool TDictionary::TCandidates::Exists(int AEnd)
         }
     }
     if (FComplex)
-        return FDictionary.IndexOf(word) >= 0;
+        return FDictionary.ExistsComplex(word);
     return FDictionary.FindPlain(FClasses.constData(), FClasses.size(), HashFinal(FHash)) ||
            FDictionary.MatchesComplexWord(word);
 }

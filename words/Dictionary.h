@@ -105,6 +105,7 @@ private:
     const TCollationClasses &Classes() const;
     bool FindPlain(const quint32 *AClasses, qsizetype ACount, quint64 AHash) const;
     bool MatchesComplexWord(QStringView AWord) const;
+    bool ExistsComplex(QStringView AWord) const;
     // The first position whose word is not below AWord, by the collator.
     qsizetype LowerBound(QStringView AWord) const;
     // By the collator: the reference that the hash lookup agrees with.
