@@ -1,6 +1,8 @@
 #include "bench/AllocationCounter.h"
 #include "board/BoardController.h"
 #include "core/Random.h"
+#include "game/Game.h"
+#include "game/GameFlow.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -176,9 +178,10 @@ void BM_WorthLooking(benchmark::State &AState)
 std::unique_ptr<TBoardController> FullBoard(const TDictionary &ADictionary)
 {
     SeedRandom(3);
-    auto board = std::make_unique<TBoardController>(12, 8, QRectF(0, 0, 600, 400), 1.0f);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x)
+    auto board = std::make_unique<TBoardController>(TGame::ColCount, TGame::RowCount,
+                                                    TGame::DefaultBoardRect, 1.0f);
+    for (int y = 0; y < TGame::RowCount; ++y)
+        for (int x = 0; x < TGame::ColCount; ++x)
             board->SetLetter(x, y, ADictionary.RandomChar());
     return board;
 }
@@ -213,6 +216,29 @@ void BM_UpdateAfterInvalidateCell(benchmark::State &AState)
     UpdateBenchmark(AState, false);
 }
 
+// What the game does between a click on a flag and the nine letters on the board: a later load
+// of the chosen list into a copy of the dictionary (so a failed load keeps the old one), the
+// swap, and a new game with its word search. Painting is left out. The list before the switch is
+// another language's, as when a player changes language.
+void BM_LanguageSwitch(benchmark::State &AState)
+{
+    const Language &language = LanguageOf(AState);
+    QLocale::setDefault(language.Locale);
+    AState.SetLabel(std::string(language.Code) + " in " + language.Locale.name().toStdString());
+    const Language &other = Languages[(AState.range(0) + 1) % 3];
+    // The game the window drives: each start loads into a copy, swaps it in and deals nine
+    // letters, as a click on a flag does.
+    TGame game;
+    game.GameFlow().SetStepPause(std::chrono::milliseconds(0));
+    SeedRandom(4);
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        game.Start(WordFile(other));
+        AState.ResumeTiming();
+        game.Start(WordFile(language));
+    }
+}
+
 void AllLanguages(benchmark::internal::Benchmark *ABenchmark)
 {
     ABenchmark->ArgName("list");
@@ -232,6 +258,7 @@ void OwnLocales(benchmark::internal::Benchmark *ABenchmark)
 BENCHMARK(BM_FirstLoad)->Apply(AllLanguages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaterLoad)->Apply(AllLanguages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapWithListLoaded)->Apply(AllLanguages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanguageSwitch)->Apply(OwnLocales)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exists)->Apply(OwnLocales);
 BENCHMARK(BM_WorthLooking)->Apply(OwnLocales);
 BENCHMARK(BM_UpdateAfterInvalidate)->Apply(OwnLocales)->Unit(benchmark::kMicrosecond);

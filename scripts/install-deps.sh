@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libicu-dev
     qtkeychain-qt6-dev libsodium-dev
     libmicrohttpd-dev libicu-dev libqt6sql6-sqlite libqt6sql6-psql
     # tests, benchmarks and style

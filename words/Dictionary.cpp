@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/Random.h"
+#include "words/CollationClasses.h"
 
 #include <QCollatorSortKey>
 #include <QFile>
@@ -9,13 +10,33 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <bit>
 #include <numeric>
-#include <vector>
 
 namespace {
 
 // 40 slots for each of the three letters of a prefix.
 constexpr int PrefixTableSize = 40 * 40 * 40;
+// Past this many, the complex words are searched with the collator rather than one by one.
+constexpr std::size_t ComplexWordsScanned = 32;
+
+constexpr quint64 HashSeed = 0x243F6A8885A308D3ull;
+
+quint64 HashStep(quint64 AHash, quint32 AClass)
+{
+    return std::rotl((AHash ^ AClass) * 0x9E3779B97F4A7C15ull, 27);
+}
+
+quint64 HashFinal(quint64 AHash)
+{
+    AHash ^= AHash >> 33;
+    AHash *= 0xFF51AFD7ED558CCDull;
+    AHash ^= AHash >> 33;
+    return AHash;
+}
 
 [[noreturn]] void RaiseListIndex(qsizetype AIndex)
 {
@@ -25,7 +46,7 @@ constexpr int PrefixTableSize = 40 * 40 * 40;
 QString Decode(const QByteArray &AData)
 {
     if (AData.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(AData.mid(3));
+        return QString::fromUtf8(QByteArrayView(AData).sliced(3));
     if (AData.startsWith("\xFF\xFE"))
         return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)
             .decode(QByteArrayView(AData).sliced(2));
@@ -35,24 +56,20 @@ QString Decode(const QByteArray &AData)
     return QString::fromLocal8Bit(AData);
 }
 
-// Lines end at CR, LF or CR LF; a NUL ends the text. Empty lines are no words and are skipped.
-QStringList SplitLines(QStringView AText)
+// Whether the word's classes, ignorable ones left out, are exactly AClasses.
+bool HasClasses(QStringView AWord, const quint32 *AClasses, qsizetype ACount,
+                const TCollationClasses &AClassesOf)
 {
-    const qsizetype nul = AText.indexOf(QChar(QChar::Null));
-    if (nul >= 0)
-        AText.truncate(nul);
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= AText.size(); ++i) {
-        if (i < AText.size() && AText[i] != u'\r' && AText[i] != u'\n')
+    qsizetype k = 0;
+    for (QChar letter : AWord) {
+        const quint32 cls = AClassesOf.ClassOf(letter);
+        if (cls == TCollationClasses::Ignorable)
             continue;
-        if (i > start)
-            lines.append(AText.mid(start, i - start).toString());
-        if (i + 1 < AText.size() && AText[i] == u'\r' && AText[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+        if (k == ACount || cls != AClasses[k])
+            return false;
+        ++k;
     }
-    return lines;
+    return k == ACount;
 }
 
 } // namespace
@@ -66,13 +83,28 @@ TDictionary::TDictionary()
 
 TDictionary::~TDictionary() = default;
 
+const TCollationClasses &TDictionary::Classes() const
+{
+    if (!FClasses)
+        FClasses = std::make_shared<TCollationClasses>(FCollator);
+    return *FClasses;
+}
+
 void TDictionary::LoadFromFile(const QString &AFileName)
 {
-    ReplaceWords(ReadLines(AFileName));
+    {
+        const QString text = ReadText(AFileName);
+        ReplaceWords(text, SplitLines(text));
+    }
+#ifdef __GLIBC__
+    // The file's text and the load's tables were several megabytes for a moment; hand the pages
+    // back rather than keep them for the rest of the game.
+    malloc_trim(0);
+#endif
     BuildWorthLookingCache();
 }
 
-QStringList TDictionary::ReadLines(const QString &AFileName)
+QString TDictionary::ReadText(const QString &AFileName)
 {
     QFile file(AFileName);
     const auto raise = [&] {
@@ -84,64 +116,229 @@ QStringList TDictionary::ReadLines(const QString &AFileName)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         raise();
-    return SplitLines(Decode(data));
+    return Decode(data);
 }
 
-void TDictionary::ReplaceWords(QStringList ALines)
+// Lines end at CR, LF or CR LF; a NUL ends the text. Empty lines are no words and are skipped.
+std::vector<TDictionary::TLine> TDictionary::SplitLines(const QString &AText)
 {
+    QStringView text(AText);
+    const qsizetype nul = text.indexOf(QChar(QChar::Null));
+    if (nul >= 0)
+        text.truncate(nul);
+    std::vector<TLine> lines;
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    // Word files mostly break lines with LF alone; then a fast search for LF does.
+    const bool crlf = text.contains(u'\r');
+    qsizetype start = 0;
+    while (start <= size) {
+        qsizetype end = start;
+        if (crlf) {
+            while (end < size && data[end] != u'\r' && data[end] != u'\n')
+                ++end;
+        } else {
+            end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = size;
+        }
+        if (end > start)
+            lines.push_back(TLine{quint32(start), quint32(end - start)});
+        if (end + 1 < size && data[end] == u'\r' && data[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+void TDictionary::ReplaceWords(const QString &AText, std::vector<TLine> ALines)
+{
+    const auto view = [&](const TLine &ALine) {
+        return QStringView(AText).sliced(ALine.Start, ALine.Length);
+    };
+    // Word files usually come sorted already: one pass tells, and finds the repeated lines.
     // Sorting once and keeping the first of each run of equal lines gives the same list as
     // inserting the lines one by one into a sorted list that ignores duplicates.
-    SortLines(ALines);
-    if (FSorted) {
-        const auto equal = [this](const QString &A, const QString &B) {
-            return FCollator.compare(A, B) == 0;
-        };
-        ALines.erase(std::unique(ALines.begin(), ALines.end(), equal), ALines.end());
+    // Repeats are dropped in place: a second list of the lines would raise the load's peak.
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < ALines.size(); ++i) {
+        const int order = i == 0 ? -1 : FCollator.compare(view(ALines[i - 1]), view(ALines[i]));
+        if (order > 0)
+            break;
+        if (order < 0 || !FSorted)
+            ALines[kept++] = ALines[i];
     }
-    FWords = std::move(ALines);
+    const bool sorted = i == ALines.size();
+    // Repeats dropped before an unsorted line was met would be dropped after the sort too.
+    ALines.erase(ALines.begin() + qsizetype(kept), ALines.begin() + qsizetype(i));
+    if (!sorted) {
+        SortLines(AText, ALines);
+        if (FSorted) {
+            const auto equal = [&](const TLine &A, const TLine &B) {
+                return FCollator.compare(view(A), view(B)) == 0;
+            };
+            ALines.erase(std::unique(ALines.begin(), ALines.end(), equal), ALines.end());
+        }
+    }
+    FStore = BuildStore(AText, ALines);
     FSorted = true;
 }
 
-void TDictionary::SortLines(QStringList &ALines) const
+void TDictionary::SortLines(const QString &AText, std::vector<TLine> &ALines) const
 {
-    const auto outOfOrder = [this](const QString &A, const QString &B) {
-        return FCollator.compare(A, B) > 0;
+    const auto view = [&](const TLine &ALine) {
+        return QStringView(AText).sliced(ALine.Start, ALine.Length);
     };
-    // Word files usually come sorted already; one pass tells.
-    if (std::adjacent_find(ALines.cbegin(), ALines.cend(), outOfOrder) == ALines.cend())
-        return;
-
     if (FCollator.locale() == QLocale::c()) {
         // Without a locale the collator compares code points cheaply, and its sort keys would
         // not ignore case, so compare directly.
-        std::stable_sort(ALines.begin(), ALines.end(), [this](const QString &A, const QString &B) {
-            return FCollator.compare(A, B) < 0;
+        std::stable_sort(ALines.begin(), ALines.end(), [&](const TLine &A, const TLine &B) {
+            return FCollator.compare(view(A), view(B)) < 0;
         });
         return;
     }
     // A locale-aware comparison is costly; sort keys make each comparison a byte comparison.
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(ALines.size()));
-    for (const QString &line : ALines)
-        keys.push_back(FCollator.sortKey(line));
-    std::vector<qsizetype> order(keys.size());
+    keys.reserve(ALines.size());
+    for (const TLine &line : ALines)
+        keys.push_back(FCollator.sortKey(view(line).toString()));
+    std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype A, qsizetype B) {
-        return keys[static_cast<std::size_t>(A)].compare(keys[static_cast<std::size_t>(B)]) < 0;
-    });
-    QStringList sorted;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t A, std::size_t B) { return keys[A].compare(keys[B]) < 0; });
+    std::vector<TLine> sorted;
     sorted.reserve(ALines.size());
-    for (qsizetype index : order)
-        sorted.append(std::move(ALines[index]));
+    for (std::size_t index : order)
+        sorted.push_back(ALines[index]);
     ALines = std::move(sorted);
+}
+
+std::shared_ptr<const TDictionary::TStore>
+TDictionary::BuildStore(const QString &AText, const std::vector<TLine> &ALines) const
+{
+    auto store = std::make_shared<TStore>();
+    qsizetype letters = 0;
+    for (const TLine &line : ALines)
+        letters += line.Length;
+    store->Text.resize(letters);
+    store->Offsets.reserve(ALines.size() + 1);
+    char16_t *out = reinterpret_cast<char16_t *>(store->Text.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(AText.utf16());
+    quint32 offset = 0;
+    for (const TLine &line : ALines) {
+        std::copy_n(in + line.Start, line.Length, out + offset);
+        offset += line.Length;
+        store->Offsets.push_back(offset);
+    }
+
+    const std::size_t count = ALines.size();
+    std::size_t slots = 16;
+    while (slots < count + count / 2 + 1)
+        slots *= 2;
+    store->Table.assign(slots, 0);
+    store->IndexBits = std::bit_width(count);
+    const quint64 mask = slots - 1;
+    const TCollationClasses &classesOf = Classes();
+    // Hash every word first, then fill the table with the slots of later words already on their
+    // way into the cache: filling it in word order waits on one cache miss per word.
+    std::vector<quint64> hashes(count);
+    std::vector<bool> plain(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QStringView word = store->Word(qsizetype(i));
+        quint64 hash = HashSeed;
+        bool complex = word.isEmpty(); // the collator puts the empty word below all others
+        for (QChar letter : word) {
+            const quint32 cls = classesOf.ClassOf(letter);
+            if (cls == TCollationClasses::Complex) {
+                complex = true;
+                break;
+            }
+            if (cls != TCollationClasses::Ignorable)
+                hash = HashStep(hash, cls);
+        }
+        if (complex)
+            store->ComplexWords.push_back(quint32(i));
+        hashes[i] = HashFinal(hash);
+        plain[i] = !complex;
+    }
+    const int bits = store->IndexBits;
+    const quint32 indexMask = bits >= 32 ? ~0u : (1u << bits) - 1;
+    constexpr std::size_t ahead = 16;
+    QVarLengthArray<quint32, 16> classes;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(&store->Table[hashes[i + ahead] & mask]);
+        if (!plain[i])
+            continue;
+        const quint64 hash = hashes[i];
+        const quint32 tag = bits >= 32 ? 0 : quint32(hash >> (32 + bits));
+        quint64 slot = hash & mask;
+        bool repeated = false;
+        for (; store->Table[slot] != 0 && !repeated; slot = (slot + 1) & mask) {
+            const quint32 other = store->Table[slot];
+            if ((other >> bits) != tag)
+                continue;
+            classes.clear();
+            for (QChar letter : store->Word(qsizetype(i)))
+                if (const quint32 cls = classesOf.ClassOf(letter);
+                    cls != TCollationClasses::Ignorable)
+                    classes.append(cls);
+            repeated = HasClasses(store->Word((other & indexMask) - 1), classes.constData(),
+                                  classes.size(), classesOf);
+        }
+        // Of words that compare equal, the first is enough to answer Exists.
+        if (!repeated)
+            store->Table[slot] = (tag << bits) | quint32(i + 1);
+    }
+    return store;
+}
+
+bool TDictionary::FindPlain(const quint32 *AClasses, qsizetype ACount, quint64 AHash) const
+{
+    const TStore &store = *FStore;
+    const quint64 mask = store.Table.size() - 1;
+    const int bits = store.IndexBits;
+    const quint32 tag = bits >= 32 ? 0 : quint32(AHash >> (32 + bits));
+    const quint32 indexMask = bits >= 32 ? ~0u : (1u << bits) - 1;
+    const TCollationClasses &classesOf = *FClasses;
+    for (quint64 slot = AHash & mask; store.Table[slot] != 0; slot = (slot + 1) & mask) {
+        const quint32 entry = store.Table[slot];
+        if ((entry >> bits) == tag &&
+            HasClasses(store.Word((entry & indexMask) - 1), AClasses, ACount, classesOf))
+            return true;
+    }
+    return false;
+}
+
+// A word with an accent that the collation weighs apart (ё, é) equals no word of plain letters,
+// so only the words that are not plain need the collator.
+bool TDictionary::ExistsComplex(QStringView AWord) const
+{
+    if (Classes().UnlikeEveryPlainString(AWord))
+        return MatchesComplexWord(AWord);
+    return IndexOf(AWord) >= 0;
+}
+
+bool TDictionary::MatchesComplexWord(QStringView AWord) const
+{
+    const std::vector<quint32> &complex = FStore->ComplexWords;
+    if (complex.empty())
+        return false;
+    if (complex.size() > ComplexWordsScanned)
+        return IndexOf(AWord) >= 0;
+    return std::any_of(complex.cbegin(), complex.cend(), [&](quint32 AIndex) {
+        return FCollator.compare(FStore->Word(AIndex), AWord) == 0;
+    });
 }
 
 void TDictionary::BuildWorthLookingCache()
 {
-    if (FWords.isEmpty())
+    if (Count() == 0)
         RaiseListIndex(0);
-    FNullChar = QChar(static_cast<char16_t>(FWords.first().front().unicode() - 1));
-    for (const QString &word : std::as_const(FWords)) {
+    FNullChar = QChar(static_cast<char16_t>(Word(0).front().unicode() - 1));
+    for (int i = 0; i < Count(); ++i) {
+        const QStringView word = Word(i);
         if (word.size() >= 2)
             FWorthLooking3Cache.SetBit(PrefixKey(FNullChar, word[0], word[1]));
         if (word.size() >= 3)
@@ -156,28 +353,94 @@ int TDictionary::PrefixKey(QChar AChar1, QChar AChar2, QChar AChar3) const
            (AChar3.unicode() - base);
 }
 
+QStringList TDictionary::Words() const
+{
+    QStringList words;
+    words.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        words.append(Word(i).toString());
+    return words;
+}
+
 void TDictionary::Add(const QString &AWord)
 {
-    if (!FSorted) {
-        FWords.append(AWord);
-        return;
+    // Nothing in the game adds words; rebuilding the store keeps the lookups simple.
+    qsizetype index = Count();
+    if (FSorted) {
+        index = LowerBound(AWord);
+        if (index < Count() && FCollator.compare(Word(int(index)), AWord) == 0)
+            return;
     }
-    const qsizetype index = LowerBound(AWord);
-    if (index < FWords.size() && FCollator.compare(FWords[index], AWord) == 0)
-        return;
-    FWords.insert(index, AWord);
+    QString text = FStore ? FStore->Text : QString();
+    std::vector<TLine> lines;
+    lines.reserve(std::size_t(Count()) + 1);
+    for (int i = 0; i < Count(); ++i)
+        lines.push_back(TLine{FStore->Offsets[std::size_t(i)], quint32(Word(i).size())});
+    lines.insert(lines.begin() + index, TLine{quint32(text.size()), quint32(AWord.size())});
+    text.append(AWord);
+    FStore = BuildStore(text, lines);
 }
 
 void TDictionary::Remove(const QString &AWord)
 {
     const qsizetype index = IndexOf(AWord);
-    if (index >= 0)
-        FWords.removeAt(index);
+    if (index < 0)
+        return;
+    std::vector<TLine> lines;
+    for (int i = 0; i < Count(); ++i)
+        if (i != index)
+            lines.push_back(TLine{FStore->Offsets[std::size_t(i)], quint32(Word(i).size())});
+    FStore = BuildStore(FStore->Text, lines);
 }
 
 bool TDictionary::Exists(QStringView AWord) const
 {
-    return IndexOf(AWord) >= 0;
+    if (Count() == 0)
+        return false;
+    if (AWord.isEmpty())
+        return IndexOf(AWord) >= 0;
+    const TCollationClasses &classesOf = Classes();
+    QVarLengthArray<quint32, 16> classes;
+    quint64 hash = HashSeed;
+    for (QChar letter : AWord) {
+        const quint32 cls = classesOf.ClassOf(letter);
+        if (cls == TCollationClasses::Complex)
+            return ExistsComplex(AWord);
+        if (cls == TCollationClasses::Ignorable)
+            continue;
+        classes.append(cls);
+        hash = HashStep(hash, cls);
+    }
+    return FindPlain(classes.constData(), classes.size(), HashFinal(hash)) ||
+           MatchesComplexWord(AWord);
+}
+
+TDictionary::TCandidates::TCandidates(const TDictionary &ADictionary, QStringView ARun, int AStart)
+    : FDictionary(ADictionary)
+    , FRun(ARun)
+    , FStart(AStart)
+    , FNext(AStart)
+    , FHash(HashSeed)
+{}
+
+bool TDictionary::TCandidates::Exists(int AEnd)
+{
+    const QStringView word = FRun.sliced(FStart, AEnd - FStart + 1);
+    if (FDictionary.Count() == 0)
+        return false;
+    const TCollationClasses &classesOf = FDictionary.Classes();
+    for (; FNext <= AEnd && !FComplex; ++FNext) {
+        const quint32 cls = classesOf.ClassOf(FRun[FNext]);
+        FComplex = cls == TCollationClasses::Complex;
+        if (cls != TCollationClasses::Ignorable && !FComplex) {
+            FClasses.append(cls);
+            FHash = HashStep(FHash, cls);
+        }
+    }
+    if (FComplex)
+        return FDictionary.ExistsComplex(word);
+    return FDictionary.FindPlain(FClasses.constData(), FClasses.size(), HashFinal(FHash)) ||
+           FDictionary.MatchesComplexWord(word);
 }
 
 bool TDictionary::WorthLooking2(QChar AChar1, QChar AChar2) const
@@ -192,9 +455,9 @@ bool TDictionary::WorthLooking3(QChar AChar1, QChar AChar2, QChar AChar3) const
 
 QChar TDictionary::RandomChar() const
 {
-    if (FWords.isEmpty())
+    if (Count() == 0)
         RaiseListIndex(0);
-    const QString &word = FWords[RandomIndex(static_cast<int>(FWords.size()))];
+    const QStringView word = Word(RandomIndex(Count()));
     if (word.isEmpty())
         throw Error(QStringLiteral("String index out of range"));
     return word[RandomIndex(static_cast<int>(word.size()))];
@@ -202,20 +465,25 @@ QChar TDictionary::RandomChar() const
 
 qsizetype TDictionary::LowerBound(QStringView AWord) const
 {
-    const auto below = [this](const QString &AEntry, QStringView AValue) {
-        return FCollator.compare(AEntry, AValue) < 0;
-    };
-    return std::lower_bound(FWords.cbegin(), FWords.cend(), AWord, below) - FWords.cbegin();
+    qsizetype low = 0, high = Count();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (FCollator.compare(Word(int(middle)), AWord) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 qsizetype TDictionary::IndexOf(QStringView AWord) const
 {
     if (FSorted) {
         const qsizetype index = LowerBound(AWord);
-        return index < FWords.size() && FCollator.compare(FWords[index], AWord) == 0 ? index : -1;
+        return index < Count() && FCollator.compare(Word(int(index)), AWord) == 0 ? index : -1;
     }
-    for (qsizetype i = 0; i < FWords.size(); ++i)
-        if (FCollator.compare(FWords[i], AWord) == 0)
+    for (int i = 0; i < Count(); ++i)
+        if (FCollator.compare(Word(i), AWord) == 0)
             return i;
     return -1;
 }

@@ -114,16 +114,19 @@ void TWordFinder::ScanCell(int X, int Y, TCharSeq &ASeq, TWordList &AWords) cons
 void TWordFinder::FindWordsInSeq(const TCharSeq &ASeq, TWordList &AWords) const
 {
     const int count = ASeq.Count();
+    const QStringView run = ASeq.SubStringView(0, count);
     for (int start = 0; start + 1 < count; ++start) {
         if (!FDictionary.WorthLooking2(ASeq.GetChar(start), ASeq.GetChar(start + 1)))
             continue;
+        // The candidates of one start share their beginning, so they are looked up together.
+        TDictionary::TCandidates candidates(FDictionary, run, start);
         for (int length = 2; start + length <= count; ++length) {
             // The three-letter test only spares this one lookup; longer words are still tried.
             if (length == 3 &&
                 !FDictionary.WorthLooking3(ASeq.GetChar(start), ASeq.GetChar(start + 1),
                                            ASeq.GetChar(start + 2)))
                 continue;
-            if (FDictionary.Exists(ASeq.SubStringView(start, length)))
+            if (candidates.Exists(start + length - 1))
                 AWords.append(
                     TFoundWord{ASeq.SubString(start, length), ASeq.SubPoints(start, length)});
         }

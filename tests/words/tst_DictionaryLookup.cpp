@@ -1,0 +1,223 @@
+#include "tests/common/TestMain.h"
+#include "words/Dictionary.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+
+// The dictionary answers Exists from a hash of collation classes. These tests hold it against
+// the collator itself: a binary search of the sorted words with a case-insensitive QCollator of
+// the same locale, which is what a lookup meant before the hash.
+class TestDictionaryLookup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    static QList<QLocale> Locales()
+    {
+        return {QLocale(QLocale::English, QLocale::UnitedStates),
+                QLocale(QLocale::French, QLocale::France),
+                QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()};
+    }
+
+    static bool CollatorExists(const QCollator &ACollator, const QStringList &AWords,
+                               QStringView AWord)
+    {
+        const auto below = [&](const QString &AEntry, QStringView AValue) {
+            return ACollator.compare(AEntry, AValue) < 0;
+        };
+        const auto found = std::lower_bound(AWords.cbegin(), AWords.cend(), AWord, below);
+        return found != AWords.cend() && ACollator.compare(*found, AWord) == 0;
+    }
+
+    // The candidates of one run, as the word finder asks them, must agree with Exists.
+    static bool CandidateExists(const TDictionary &ADictionary, QStringView AWord)
+    {
+        TDictionary::TCandidates candidates(ADictionary, AWord, 0);
+        for (int end = 1; end + 1 < AWord.size(); ++end)
+            candidates.Exists(end);
+        return candidates.Exists(int(AWord.size()) - 1);
+    }
+
+    QString WriteWords(const QStringList &AWords)
+    {
+        const QString path = FDir.filePath(QStringLiteral("words.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(AWords.join(QLatin1Char('\n')).toUtf8());
+        return path;
+    }
+
+private Q_SLOTS:
+    void everyWordOfEveryList_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QLocale>("locale");
+        for (const char *code : {"EN", "FR", "RU"})
+            for (const QLocale &locale : Locales())
+                QTest::addRow("%s in %s", code, qPrintable(locale.name()))
+                    << QString::fromLatin1(code) << locale;
+    }
+
+    void everyWordOfEveryList()
+    {
+        QFETCH(QString, code);
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        TDictionary dictionary;
+        dictionary.LoadFromFile(
+            QStringLiteral(TAMBREL_RESOURCES_DIR "/dictionary_%1.txt").arg(code));
+        const QStringList words = dictionary.Words();
+        QVERIFY(words.size() > 50000);
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+        // Each word, and near misses of it: case, a changed, dropped or added letter, and an
+        // ignorable soft hyphen inside.
+        int present = 0;
+        for (const QString &word : words) {
+            QString changed = word;
+            changed.back() = QChar(changed.back().unicode() + 1);
+            const QString variants[] = {word,
+                                        word.toUpper(),
+                                        word.front().toUpper() + word.sliced(1),
+                                        changed,
+                                        word.chopped(1),
+                                        word + word.back(),
+                                        word.first(1) + QChar(0xAD) + word.sliced(1)};
+            for (const QString &variant : variants) {
+                // Equal to the word itself needs no search; anything else asks the whole list.
+                const bool expected = collator.compare(word, variant) == 0 ||
+                                      CollatorExists(collator, words, variant);
+                present += expected;
+                if (dictionary.Exists(variant) != expected ||
+                    CandidateExists(dictionary, variant) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1: the collator says %2")
+                                         .arg(variant, expected ? QStringLiteral("yes")
+                                                                : QStringLiteral("no"))));
+            }
+        }
+        // Every word and its case variants at least.
+        QVERIFY(present >= 3 * words.size());
+    }
+
+    void nearMisses_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("query");
+        // Whether the collation of a real locale takes the query for a word of the list below;
+        // the C locale compares case-folded code units, so there only case differences match.
+        QTest::addColumn<bool>("inLocale");
+        QTest::addColumn<bool>("inC");
+        const struct
+        {
+            const char16_t *Query;
+            bool InLocale;
+            bool InC;
+        } rows[] = {
+            {u"cat", true, true},
+            {u"CAT", true, true},
+            {u"cAt", true, true},
+            {u"ca", false, false},
+            {u"cats", false, false},
+            {u"ÉTÉ", true, true},
+            {u"ete", false, false},
+            {u"e\u0301te\u0301", true, false}, // decomposed accents
+            {u"ёж", true, true},
+            {u"ЁЖ", true, true},
+            {u"еж", false, false},
+            {u"Ёж", true, true},
+            {u"йод", true, true},
+            {u"иод", false, false},
+            {u"ЙОД", true, true},
+            {u"и\u0306од", true, false}, // й as и with a combining breve
+            {u"ca\u00ADt", true, false}, // soft hyphen
+            {u"c\u200Bat", true, false}, // zero-width space
+            {u"\u00AD", false, false},
+            {u"", false, false},
+            {u"co-op", false, false},
+            {u"coop", true, true},
+            {u"oeuvre", false, false}, // œ is a letter of its own
+            {u"ŒUVRE", true, true},
+            {u"ﬁn", true, false}, // the ligature ﬁ
+            {u"FIN", true, true},
+            {u"dog", true, false}, // the list holds do\u00ADg
+            {u"strasse", false, false},
+            {u"STRASSE", false, false},
+            {u"straße", true, true},
+            {u"naïve", true, true},
+            {u"naive", false, false},
+            {u"zèbre", false, false},
+        };
+        for (const QLocale &locale : Locales())
+            for (const auto &row : rows)
+                QTest::addRow("%s: %s", qPrintable(locale.name()),
+                              qPrintable(QString::fromUtf16(row.Query)))
+                    << locale << QString::fromUtf16(row.Query) << row.InLocale << row.InC;
+    }
+
+    void nearMisses()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, query);
+        QFETCH(bool, inLocale);
+        QFETCH(bool, inC);
+        QLocale::setDefault(locale);
+        // "00" sorts first in every locale, so every letter lies above the prefix table's base.
+        const QStringList words{
+            QStringLiteral("00"),     QStringLiteral("cat"),   QStringLiteral("été"),
+            QStringLiteral("ёж"),     QStringLiteral("йод"),   QStringLiteral("coop"),
+            QStringLiteral("œuvre"),  QStringLiteral("fin"),   QStringLiteral("do\u00ADg"),
+            QStringLiteral("straße"), QStringLiteral("naïve"), QStringLiteral("zebre")};
+        TDictionary dictionary;
+        dictionary.LoadFromFile(WriteWords(words));
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const bool expected = locale == QLocale::c() ? inC : inLocale;
+        QCOMPARE(CollatorExists(collator, dictionary.Words(), query), expected);
+        QCOMPARE(dictionary.Exists(query), expected);
+        if (query.size() >= 2)
+            QCOMPARE(CandidateExists(dictionary, query), expected);
+    }
+
+    void loadsAgreeWithTheCollator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        for (const QLocale &locale : Locales())
+            QTest::newRow(qPrintable(locale.name())) << locale;
+    }
+
+    void loadsAgreeWithTheCollator()
+    {
+        // Unsorted lines, case variants and accents: the sorted order and the dropped repeats of
+        // a later load are the collator's.
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        const QStringList lines{
+            QStringLiteral("pear"), QStringLiteral("Été"),         QStringLiteral("apple"),
+            QStringLiteral("été"),  QStringLiteral("ete"),         QStringLiteral("Apple"),
+            QStringLiteral("йод"),  QStringLiteral("иод"),         QStringLiteral("ёж"),
+            QStringLiteral("еж"),   QStringLiteral("ap\u00ADple"), QStringLiteral("fig"),
+            QStringLiteral("00")};
+        TDictionary dictionary;
+        dictionary.LoadFromFile(WriteWords({QStringLiteral("seed")}));
+        dictionary.LoadFromFile(WriteWords(lines));
+        const QStringList words = dictionary.Words();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (qsizetype i = 1; i < words.size(); ++i)
+            QVERIFY2(collator.compare(words[i - 1], words[i]) < 0, qPrintable(words[i]));
+        for (const QString &line : lines) {
+            QVERIFY2(dictionary.Exists(line), qPrintable(line));
+            QVERIFY(std::any_of(words.cbegin(), words.cend(), [&](const QString &AWord) {
+                return collator.compare(AWord, line) == 0;
+            }));
+        }
+    }
+};
+
+TAMBREL_TEST_MAIN(TestDictionaryLookup, QCoreApplication)
+#include "tst_DictionaryLookup.moc"
