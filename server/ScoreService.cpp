@@ -241,9 +241,10 @@ TScoreService::TScoreService(const TServiceOptions &AOptions, QObject *AParent)
 TScoreService::~TScoreService()
 {
     // The workers run what is queued and resume those connections; only then may the daemon,
-    // which cannot stop with connections still parked, go.
-    FSubmissionPool.reset();
+    // which cannot stop with connections still parked, go. The query threads first: their jobs
+    // hand submissions on to the others.
     FQueryPool.reset();
+    FSubmissionPool.reset();
     FSlowPool.reset();
     if (FDaemon)
         MHD_stop_daemon(FDaemon);
@@ -714,18 +715,32 @@ void TScoreService::StartCheck(MHD_Connection *AConnection, TRequest &ARequest,
         Park(AConnection, ARequest);
     TScoreStore *store = FStore.get();
     const bool slow = AReservation.Slow;
-    TWorkerPool &pool = slow ? *FSlowPool : *FSubmissionPool;
-    pool.Start([this, store, slow, request = &ARequest, AConnection, client = ARequest.Key,
-                ticket = AReservation.Ticket, submission = ASubmission] {
+    const auto finish = [this, request = &ARequest, AConnection, client = ARequest.Key,
+                         ticket = AReservation.Ticket,
+                         submission = ASubmission](const TSubmissionJob::TOutcome &AOutcome) {
+        // Before the answer, so the player's next "top" shows the new best.
+        if (AOutcome.Result == TSubmissionJob::TResult::Accepted)
+            BestChanged(AOutcome.Best);
+        --FPendingSubmissions;
+        Resume(AConnection, *request, Answer(submission, client, ticket, AOutcome));
+    };
+    const auto check = [this, store, slow, submission = ASubmission, finish] {
         if (slow)
             std::this_thread::sleep_for(std::chrono::milliseconds(SlowLanePauseMs));
-        const TSubmissionJob::TOutcome outcome =
-            TSubmissionJob::Run(*store, *FPasswords, submission);
-        // Before the answer, so the player's next "top" shows the new best.
-        if (outcome.Result == TSubmissionJob::TResult::Accepted)
-            BestChanged(outcome.Best);
-        --FPendingSubmissions;
-        Resume(AConnection, *request, Answer(submission, client, ticket, outcome));
+        finish(TSubmissionJob::Run(*store, *FPasswords, submission));
+    };
+    if (slow) {
+        FSlowPool->Start(check);
+        return;
+    }
+    // A recognised password needs no hash: it is settled at once on the query threads, without
+    // waiting behind the hashes of others, which go on to the hashing threads.
+    FQueryPool->Start([this, store, submission = ASubmission, finish, check] {
+        if (const std::optional<TSubmissionJob::TOutcome> outcome =
+                TSubmissionJob::RunRecognised(*store, *FPasswords, submission))
+            finish(*outcome);
+        else
+            FSubmissionPool->Start(check);
     });
 }
 

@@ -57,3 +57,22 @@ TSubmissionJob::TOutcome TSubmissionJob::Run(TScoreStore &AStore, TPasswordMemor
     }
     return outcome;
 }
+
+std::optional<TSubmissionJob::TOutcome>
+TSubmissionJob::RunRecognised(TScoreStore &AStore, TPasswordMemory &AMemory,
+                              const TSubmission &ASubmission)
+{
+    using TStatus = TScoreStore::TStatus;
+    TScoreStore::TAccount account;
+    const TStatus found = AStore.FindAccount(ASubmission, account);
+    if (found == TStatus::Failed)
+        return TOutcome{TResult::Unavailable, {}, 0};
+    if (found == TStatus::Missing ||
+        !AMemory.Recognises(account.Name, account.PasswordHash, ASubmission.Password))
+        return std::nullopt;
+    qint32 best = 0;
+    if (AStore.Update(account.Name, ASubmission, QDateTime::currentMSecsSinceEpoch(), best) !=
+        TStatus::Done)
+        return TOutcome{TResult::Unavailable, {}, 0};
+    return TOutcome{TResult::Accepted, account.Name, best};
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class TPasswordMemory;
 class TScoreStore;
 
@@ -31,6 +33,10 @@ public:
 
     static TOutcome Run(TScoreStore &AStore, TPasswordMemory &AMemory,
                         const TSubmission &ASubmission);
+    // The quick part alone: the outcome when the account exists and AMemory recognises the
+    // password, or when the database did not answer; nothing when Run must do the slow part.
+    static std::optional<TOutcome> RunRecognised(TScoreStore &AStore, TPasswordMemory &AMemory,
+                                                 const TSubmission &ASubmission);
 
 private:
     static TOutcome RunOnce(TScoreStore &AStore, TPasswordMemory &AMemory,
