@@ -3,6 +3,7 @@
 #include "server/ClientAddress.h"
 #include "server/InputRules.h"
 #include "server/Log.h"
+#include "server/PasswordMemory.h"
 #include "server/ScoreStore.h"
 #include "server/WorkerPool.h"
 
@@ -240,12 +241,17 @@ TScoreService::TScoreService(const TServiceOptions &AOptions, QObject *AParent)
 TScoreService::~TScoreService()
 {
     // The workers run what is queued and resume those connections; only then may the daemon,
-    // which cannot stop with connections still parked, go.
-    FSubmissionPool.reset();
+    // which cannot stop with connections still parked, go. The query threads first: their jobs
+    // hand submissions on to the others.
     FQueryPool.reset();
+    FSubmissionPool.reset();
     FSlowPool.reset();
     if (FDaemon)
         MHD_stop_daemon(FDaemon);
+    if (FPasswords)
+        TLog::Note(QStringLiteral("sign-ins: %1 checked in full, %2 recognised from memory")
+                       .arg(FPasswords->FullChecks())
+                       .arg(FPasswords->Recognised()));
 }
 
 bool TScoreService::Start(QString &AError)
@@ -258,6 +264,8 @@ bool TScoreService::Start(QString &AError)
         AError = FStore->Describe() + QStringLiteral(": ") + AError;
         return false;
     }
+    FPasswords =
+        std::make_unique<TPasswordMemory>(std::chrono::seconds(FOptions.PasswordMemorySeconds));
     FLimits =
         FOptions.Postgres ? TLimits::InDatabase(FOptions, *FStore) : TLimits::InMemory(FOptions);
     // Each worker closes its own database connection before it ends.
@@ -342,6 +350,7 @@ void TScoreService::CheckStopped()
 
 void TScoreService::Prune()
 {
+    FPasswords->Prune();
     if (!FLimits->IsShared()) {
         FLimits->Prune();
         return;
@@ -524,21 +533,18 @@ std::optional<TScoreService::TAnswer> TScoreService::Dispatch(MHD_Connection *AC
     }
     if (ARequest.Path == AddRoute)
         return HandleAdd(AConnection, ARequest);
+    if (ARequest.Path == TopRoute) {
+        if (std::optional<TAnswer> kept = KeptTop())
+            return kept;
+    }
     if (FPendingQueries >= MaxPendingQueries)
         return ErrorAnswer(503, QStringLiteral("server busy; try later"), 1);
     ++FPendingQueries;
     TScoreStore *store = FStore.get();
     if (ARequest.Path == TopRoute) {
-        RunParked(*FQueryPool, AConnection, ARequest, [this, store] {
+        RunParked(*FQueryPool, AConnection, ARequest, [this] {
             --FPendingQueries;
-            TScoreStore::TTop top;
-            if (store->Top(top) != TScoreStore::TStatus::Done)
-                return ErrorAnswer(503, QStringLiteral("database unavailable"));
-            TAnswer answer;
-            answer.Status = 200;
-            answer.Body = JsonBody(
-                {{QStringLiteral("name"), top.Name}, {QStringLiteral("value"), top.Value}});
-            return answer;
+            return ReadTop();
         });
         return std::nullopt;
     }
@@ -552,6 +558,53 @@ std::optional<TScoreService::TAnswer> TScoreService::Dispatch(MHD_Connection *AC
         return answer;
     });
     return std::nullopt;
+}
+
+std::optional<TScoreService::TAnswer> TScoreService::KeptTop()
+{
+    const std::lock_guard lock(FTopMutex);
+    if (FTopReadMs < 0 || FClock.elapsed() - FTopReadMs >= FOptions.TopMaxAgeMs)
+        return std::nullopt;
+    TAnswer answer;
+    answer.Status = 200;
+    answer.Body = FTopBody;
+    return answer;
+}
+
+TScoreService::TAnswer TScoreService::ReadTop()
+{
+    quint64 generation = 0;
+    qint64 startedMs = 0;
+    {
+        const std::lock_guard lock(FTopMutex);
+        generation = FTopGeneration;
+        startedMs = FClock.elapsed();
+    }
+    TScoreStore::TTop top;
+    if (FStore->Top(top) != TScoreStore::TStatus::Done)
+        return ErrorAnswer(503, QStringLiteral("database unavailable"));
+    TAnswer answer;
+    answer.Status = 200;
+    answer.Body =
+        JsonBody({{QStringLiteral("name"), top.Name}, {QStringLiteral("value"), top.Value}});
+    const std::lock_guard lock(FTopMutex);
+    if (generation == FTopGeneration && FOptions.TopMaxAgeMs > 0) {
+        FTopBody = answer.Body;
+        FTopValue = top.Value;
+        FTopReadMs = startedMs;
+    }
+    return answer;
+}
+
+void TScoreService::BestChanged(qint32 ABest)
+{
+    const std::lock_guard lock(FTopMutex);
+    // A best below the kept top changes nothing; anything else might, and reads under way may
+    // have missed it.
+    if (FTopReadMs >= 0 && ABest < FTopValue)
+        return;
+    FTopReadMs = -1;
+    ++FTopGeneration;
 }
 
 void TScoreService::Park(MHD_Connection *AConnection, TRequest &ARequest)
@@ -662,14 +715,32 @@ void TScoreService::StartCheck(MHD_Connection *AConnection, TRequest &ARequest,
         Park(AConnection, ARequest);
     TScoreStore *store = FStore.get();
     const bool slow = AReservation.Slow;
-    TWorkerPool &pool = slow ? *FSlowPool : *FSubmissionPool;
-    pool.Start([this, store, slow, request = &ARequest, AConnection, client = ARequest.Key,
-                ticket = AReservation.Ticket, submission = ASubmission] {
+    const auto finish = [this, request = &ARequest, AConnection, client = ARequest.Key,
+                         ticket = AReservation.Ticket,
+                         submission = ASubmission](const TSubmissionJob::TOutcome &AOutcome) {
+        // Before the answer, so the player's next "top" shows the new best.
+        if (AOutcome.Result == TSubmissionJob::TResult::Accepted)
+            BestChanged(AOutcome.Best);
+        --FPendingSubmissions;
+        Resume(AConnection, *request, Answer(submission, client, ticket, AOutcome));
+    };
+    const auto check = [this, store, slow, submission = ASubmission, finish] {
         if (slow)
             std::this_thread::sleep_for(std::chrono::milliseconds(SlowLanePauseMs));
-        const TSubmissionJob::TOutcome outcome = TSubmissionJob::Run(*store, submission);
-        --FPendingSubmissions;
-        Resume(AConnection, *request, Answer(submission, client, ticket, outcome));
+        finish(TSubmissionJob::Run(*store, *FPasswords, submission));
+    };
+    if (slow) {
+        FSlowPool->Start(check);
+        return;
+    }
+    // A recognised password needs no hash: it is settled at once on the query threads, without
+    // waiting behind the hashes of others, which go on to the hashing threads.
+    FQueryPool->Start([this, store, submission = ASubmission, finish, check] {
+        if (const std::optional<TSubmissionJob::TOutcome> outcome =
+                TSubmissionJob::RunRecognised(*store, *FPasswords, submission))
+            finish(*outcome);
+        else
+            FSubmissionPool->Start(check);
     });
 }
 

@@ -18,6 +18,7 @@
 
 struct MHD_Daemon;
 struct MHD_Connection;
+class TPasswordMemory;
 class TScoreStore;
 class TWorkerPool;
 
@@ -93,6 +94,12 @@ private:
                    std::function<TAnswer()> AWork);
     using TQuery = std::function<TAnswer()>;
 
+    // The answer to "top" while the one kept in memory is fresh.
+    std::optional<TAnswer> KeptTop();
+    TAnswer ReadTop();
+    // Forgets the kept answer when a submission's new best ABest may have changed the top.
+    void BestChanged(qint32 ABest);
+
     // Cuts off the connections whose headers are late.
     void CutSlowHeaders();
     void Prune();
@@ -100,6 +107,15 @@ private:
 
     TServiceOptions FOptions;
     std::unique_ptr<TScoreStore> FStore;
+    std::unique_ptr<TPasswordMemory> FPasswords;
+
+    // The last answer to "top", and when its read began. A change of the best raises the
+    // generation, so a read that began before it does not keep what it read.
+    std::mutex FTopMutex;
+    QByteArray FTopBody;
+    qint32 FTopValue = 0;
+    qint64 FTopReadMs = -1; // -1: nothing kept
+    quint64 FTopGeneration = 0;
     QElapsedTimer FClock;
     QTimer FPruneTimer;
     QTimer FSweepTimer;

@@ -63,6 +63,17 @@ struct TParser
                                QStringLiteral("Threads for password checks (default: one per "
                                               "processor core)."),
                                QStringLiteral("n"), QStringLiteral("0")};
+    QCommandLineOption Memory{
+        QStringLiteral("password-memory"),
+        QStringLiteral("Seconds a password verified in full is recognised again without a new "
+                       "hash, from a keyed MAC held in memory only (default 900; 0: never)."),
+        QStringLiteral("seconds"), QStringLiteral("900")};
+    QCommandLineOption TopAge{
+        QStringLiteral("top-max-age"),
+        QStringLiteral("Milliseconds the best score is answered from memory; this instance's own "
+                       "changes of the best show at once, other instances' within this time "
+                       "(default 1000; 0: read the database every time)."),
+        QStringLiteral("ms"), QStringLiteral("1000")};
     QCommandLineOption Pending{QStringLiteral("max-pending"),
                                QStringLiteral("Submissions that may wait for a password check "
                                               "before more are refused with 503 (default 64)."),
@@ -103,9 +114,10 @@ struct TParser
     {
         Parser.setApplicationDescription(Description);
         Parser.addHelpOption();
-        Parser.addOptions({Address, Port, Database, Postgres, Rate, Burst, Failures, NameFailures,
-                           Window, Threads, Pending, Proxy, Connections, PerAddress, Head, Body,
-                           Idle, HeaderTime});
+        Parser.addOptions({Address,    Port,     Database,     Postgres, Rate,
+                           Burst,      Failures, NameFailures, Window,   Threads,
+                           Memory,     TopAge,   Pending,      Proxy,    Connections,
+                           PerAddress, Head,     Body,         Idle,     HeaderTime});
     }
 };
 
@@ -158,6 +170,8 @@ bool ReadLimits(const TParser &AParser, TServiceOptions &AOptions, QString &AErr
         !ReadNumber(parser, AParser.Window, 1, 7 * 24 * 3600, AOptions.FailureWindowSeconds,
                     AError) ||
         !ReadNumber(parser, AParser.Threads, 0, 256, AOptions.HashThreads, AError) ||
+        !ReadNumber(parser, AParser.Memory, 0, 24 * 3600, AOptions.PasswordMemorySeconds, AError) ||
+        !ReadNumber(parser, AParser.TopAge, 0, 60 * 1000, AOptions.TopMaxAgeMs, AError) ||
         !ReadNumber(parser, AParser.Pending, 1, 100000, AOptions.MaxPending, AError) ||
         !ReadNumber(parser, AParser.Connections, 1, 1000000, AOptions.MaxConnections, AError) ||
         !ReadNumber(parser, AParser.PerAddress, 1, 1000000, AOptions.MaxConnectionsPerAddress,

@@ -28,6 +28,11 @@ struct TServiceOptions
     int MaxNameFailures = 50;
     int FailureWindowSeconds = 15 * 60;
     int HashThreads = 0; // 0: one per processor core
+    // A password verified in full is recognised for this long without a new hash (0: never).
+    int PasswordMemorySeconds = 15 * 60;
+    // The best score is answered from memory for at most this long; this instance's own changes
+    // of the best take effect at once, other instances' within this time (0: never kept).
+    int TopMaxAgeMs = 1000;
     int MaxPending = 64;
     // What one client may hold of the service. A connection's request line and headers must fit
     // in MaxRequestHeadBytes; our routes take no body, so any beyond MaxBodyBytes is refused.

@@ -7,10 +7,11 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 TServiceUnderTest::~TServiceUnderTest()
 {
-    if (FProcess.state() != QProcess::NotRunning)
-        Stop();
+    Stop();
 }
 
 std::string TServiceUnderTest::AddTarget(int AAccount, int AScore)
@@ -19,35 +20,44 @@ std::string TServiceUnderTest::AddTarget(int AAccount, int AScore)
            "&password=bench%20password&score=" + std::to_string(AScore);
 }
 
+std::uint16_t TServiceUnderTest::Port(int AClient) const
+{
+    return FPorts.empty() ? 0 : FPorts[std::size_t(AClient) % FPorts.size()];
+}
+
 bool TServiceUnderTest::Start(std::string &AError)
 {
     const QString unlimited = QStringLiteral("1000000000");
-    FProcess.setProgram(QStringLiteral(TAMBREL_SCORES_EXE));
-    FProcess.setArguments(
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
-         FFolder.filePath(QStringLiteral("bench.sqlite")),
-         QStringLiteral("--submissions-per-minute"), unlimited,
-         QStringLiteral("--submission-burst"), unlimited, QStringLiteral("--max-pending"),
-         QStringLiteral("100000"), QStringLiteral("--max-connections-per-address"),
-         QStringLiteral("100000")});
-    // One log line per request would only measure the terminal.
-    FProcess.setStandardErrorFile(QProcess::nullDevice());
-    FProcess.start();
-    static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)"));
-    const QDeadlineTimer deadline(30000);
-    QByteArray output;
-    while (FPort == 0 && !deadline.hasExpired() && FProcess.state() != QProcess::NotRunning) {
-        FProcess.waitForReadyRead(100);
-        output += FProcess.readAllStandardOutput();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-        if (match.hasMatch())
-            FPort = static_cast<std::uint16_t>(match.captured(1).toUInt());
+    const QString postgres = qEnvironmentVariable("TAMBREL_BENCH_POSTGRES");
+    QStringList arguments{QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--submissions-per-minute"),
+                          unlimited,
+                          QStringLiteral("--submission-burst"),
+                          unlimited,
+                          QStringLiteral("--max-pending"),
+                          QStringLiteral("100000"),
+                          QStringLiteral("--max-connections-per-address"),
+                          QStringLiteral("100000")};
+    if (postgres.isEmpty())
+        arguments +=
+            {QStringLiteral("--database"), FFolder.filePath(QStringLiteral("bench.sqlite"))};
+    else
+        arguments += {QStringLiteral("--postgres"), postgres};
+    // Extra options for comparisons, such as "--password-memory 0 --top-max-age 0" for a service
+    // that hashes every password and reads every top.
+    arguments += qEnvironmentVariable("TAMBREL_BENCH_SERVER_ARGS").split(u' ', Qt::SkipEmptyParts);
+    // One SQLite file is for one program; on PostgreSQL, one after the other, so the first
+    // alone creates the tables.
+    const int instances =
+        postgres.isEmpty()
+            ? 1
+            : std::clamp(qEnvironmentVariableIntValue("TAMBREL_BENCH_INSTANCES"), 1, 16);
+    for (int i = 0; i < instances; ++i) {
+        if (!StartOne(arguments, AError))
+            return false;
     }
-    if (FPort == 0) {
-        AError = "tambrel-scores did not start";
-        return false;
-    }
-    TBlockingHttp client(FPort);
+    TBlockingHttp client(Port());
     for (int account = 0; account < Accounts; ++account) {
         if (client.Get(AddTarget(account, 0)) != 200) {
             AError = "cannot register the benchmark accounts";
@@ -57,16 +67,58 @@ bool TServiceUnderTest::Start(std::string &AError)
     return true;
 }
 
+bool TServiceUnderTest::StartOne(const QStringList &AArguments, std::string &AError)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QStringLiteral(TAMBREL_SCORES_EXE));
+    process->setArguments(AArguments);
+    // One log line per request would only measure the terminal.
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)"));
+    const QDeadlineTimer deadline(30000);
+    QByteArray output;
+    std::uint16_t port = 0;
+    while (port == 0 && !deadline.hasExpired() && process->state() != QProcess::NotRunning) {
+        process->waitForReadyRead(100);
+        output += process->readAllStandardOutput();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
+        if (match.hasMatch())
+            port = static_cast<std::uint16_t>(match.captured(1).toUInt());
+    }
+    FProcesses.push_back(std::move(process));
+    if (port == 0) {
+        AError = "tambrel-scores did not start";
+        return false;
+    }
+    FPorts.push_back(port);
+    return true;
+}
+
 bool TServiceUnderTest::Stop()
 {
-    FProcess.terminate();
-    return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::NormalExit &&
-           FProcess.exitCode() == 0;
+    bool clean = true;
+    for (const std::unique_ptr<QProcess> &process : FProcesses) {
+        if (process->state() != QProcess::NotRunning)
+            process->terminate();
+    }
+    for (const std::unique_ptr<QProcess> &process : FProcesses) {
+        if (process->state() == QProcess::NotRunning && process->exitCode() == 0 &&
+            process->exitStatus() == QProcess::NormalExit)
+            continue;
+        clean = process->waitForFinished(30000) && process->exitStatus() == QProcess::NormalExit &&
+                process->exitCode() == 0 && clean;
+    }
+    FProcesses.clear();
+    FPorts.clear();
+    return clean;
 }
 
 long TServiceUnderTest::ResidentKiB() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(FProcess.processId()));
+    if (FProcesses.empty())
+        return -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(FProcesses.front()->processId()));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {

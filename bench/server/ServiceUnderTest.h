@@ -4,10 +4,14 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The real tambrel-scores program for a benchmark run: a fresh SQLite file, a free loopback
-// port, no rate limits, and a few accounts registered beforehand.
+// port, no rate limits, and a few accounts registered beforehand. With TAMBREL_BENCH_POSTGRES (a
+// libpq connection string) it runs on that PostgreSQL database instead, as
+// TAMBREL_BENCH_INSTANCES instances (default 1) sharing it.
 class TServiceUnderTest
 {
 public:
@@ -15,19 +19,24 @@ public:
 
     ~TServiceUnderTest();
 
-    // False, with AError set, when the program did not start or the accounts could not be made.
+    // False, with AError set, when a program did not start or the accounts could not be made.
     bool Start(std::string &AError);
-    // SIGTERM and wait: true when the program ended cleanly.
+    // SIGTERM and wait: true when every program ended cleanly.
     bool Stop();
-    std::uint16_t Port() const { return FPort; }
-    // The program's resident memory in KiB, or -1.
+    // The port of the first instance, or of instance AClient modulo their number: each client
+    // stays with one instance, as behind a load balancer that keeps a client on its server.
+    std::uint16_t Port(int AClient = 0) const;
+    int Instances() const { return int(FPorts.size()); }
+    // The first program's resident memory in KiB, or -1.
     long ResidentKiB() const;
 
     // The add target for account AAccount (0 .. Accounts - 1) with AScore.
     static std::string AddTarget(int AAccount, int AScore);
 
 private:
+    bool StartOne(const QStringList &AArguments, std::string &AError);
+
     QTemporaryDir FFolder;
-    QProcess FProcess;
-    std::uint16_t FPort = 0;
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
+    std::vector<std::uint16_t> FPorts;
 };

@@ -215,7 +215,7 @@ private:
 // "top" from one or more kept-alive connections.
 static void BM_Top(benchmark::State &AState)
 {
-    TBlockingHttp client(Service->Port());
+    TBlockingHttp client(Service->Port(AState.thread_index()));
     for (auto _ : AState) {
         if (!CountRequest(AState))
             break;
@@ -231,7 +231,7 @@ BENCHMARK(BM_Top)->Threads(1)->Threads(4)->UseRealTime();
 // "add" with the right password for an existing account: one password check per request.
 static void BM_AddExisting(benchmark::State &AState)
 {
-    TBlockingHttp client(Service->Port());
+    TBlockingHttp client(Service->Port(AState.thread_index()));
     const int account = AState.thread_index() % TServiceUnderTest::Accounts;
     int score = 0;
     for (auto _ : AState) {

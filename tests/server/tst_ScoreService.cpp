@@ -86,6 +86,12 @@ private Q_SLOTS:
     void twoInstancesShareOneDatabase();
     void instancesShareTheirLimits();
     void topIsAnsweredWhileHashing();
+    void returningPlayersAreRecognised_data();
+    void returningPlayersAreRecognised();
+    void recognisedPasswordsKeepTheLimits();
+    void changedHashForgetsThePassword();
+    void topShowsANewBestAtOnce();
+    void topShowsOtherInstancesChanges();
     void stopAnswersRequestsUnderWay();
     void clientLeavingDuringCheck();
     void logKeepsSecrets();
@@ -120,6 +126,9 @@ private:
     int StoredBest(const QString &AName);
     QString StoredEmail(const QString &AName);
     int PlayerCount();
+    // The counts of full password checks and of passwords recognised from memory, from the
+    // line the service logs when it stops; {-1, -1} when there is none.
+    QPair<int, int> SignIns();
 
     TTestDatabase FDatabase;
     std::unique_ptr<TServiceProcess> FService;
@@ -217,6 +226,16 @@ QString TestScoreService::StoredEmail(const QString &AName)
 int TestScoreService::PlayerCount()
 {
     return FDatabase.Row(QStringLiteral("SELECT COUNT(*) FROM players")).value(0).toInt();
+}
+
+QPair<int, int> TestScoreService::SignIns()
+{
+    const QRegularExpression line(
+        QStringLiteral("sign-ins: (\\d+) checked in full, (\\d+) recognised from memory"));
+    const QRegularExpressionMatch match = line.match(FService->Errors());
+    if (!match.hasMatch())
+        return {-1, -1};
+    return {match.captured(1).toInt(), match.captured(2).toInt()};
 }
 
 void TestScoreService::emptyTop()
@@ -748,6 +767,115 @@ void TestScoreService::topIsAnsweredWhileHashing()
     QVERIFY2(FProbe->Answer(top).Order < lastAdd, "top waited for the password hashes");
 }
 
+void TestScoreService::returningPlayersAreRecognised_data()
+{
+    QTest::addColumn<QString>("memorySeconds");
+    QTest::addColumn<int>("pauseMs"); // before the second of the returning submissions
+    QTest::addColumn<int>("fullChecks");
+    QTest::addColumn<int>("recognised");
+    // A registration hashes the password it stores, which then counts as verified.
+    QTest::newRow("remembered") << QStringLiteral("900") << 0 << 0 << 3;
+    QTest::newRow("expired") << QStringLiteral("1") << 1500 << 1 << 2;
+    QTest::newRow("never") << QStringLiteral("0") << 0 << 3 << 0;
+}
+
+void TestScoreService::returningPlayersAreRecognised()
+{
+    QFETCH(QString, memorySeconds);
+    QFETCH(int, pauseMs);
+    QFETCH(int, fullChecks);
+    QFETCH(int, recognised);
+    StartService({QStringLiteral("--password-memory"), memorySeconds});
+    const QString name = QStringLiteral("returner");
+    const QString password = QStringLiteral("same every time");
+    QCOMPARE(Add(name, password, 10).Status, 200);
+    const QList<int> scores{20, 15, 30};
+    for (int i = 0; i < scores.size(); ++i) {
+        if (i == 1)
+            QTest::qWait(pauseMs);
+        const THttpAnswer answer = Add(name, password, scores[i]);
+        QCOMPARE(answer.Status, 200);
+        QCOMPARE(answer.Json().value(QStringLiteral("best")).toInt(),
+                 *std::max_element(scores.cbegin(), scores.cbegin() + i + 1));
+    }
+    QCOMPARE(StoredBest(name), 30);
+    QCOMPARE(FService->Stop(), 0);
+    QCOMPARE(SignIns(), qMakePair(fullChecks, recognised));
+}
+
+void TestScoreService::recognisedPasswordsKeepTheLimits()
+{
+    StartService({QStringLiteral("--max-failures"), QStringLiteral("2")});
+    const QString name = QStringLiteral("remembered");
+    QCOMPARE(Add(name, QStringLiteral("right"), 10).Status, 200);
+    QCOMPARE(Add(name, QStringLiteral("right"), 11).Status, 200);
+    // A wrong password after a recognised right one is checked in full, refused and counted.
+    QCOMPARE(Add(name, QStringLiteral("wrong"), 50).Status, 403);
+    QCOMPARE(Add(name, QStringLiteral("Right"), 50).Status, 403);
+    // The failures fill the limit: even the remembered right password is not looked at now.
+    const THttpAnswer blocked = Add(name, QStringLiteral("right"), 60);
+    QCOMPARE(blocked.Status, 429);
+    QVERIFY(blocked.RetryAfter.toInt() >= 1);
+    QCOMPARE(StoredBest(name), 11);
+    QCOMPARE(FService->Stop(), 0);
+    QCOMPARE(SignIns(), qMakePair(2, 1));
+}
+
+void TestScoreService::changedHashForgetsThePassword()
+{
+    StartService();
+    const QString name = QStringLiteral("rehashed");
+    QCOMPARE(Add(name, QStringLiteral("old"), 10).Status, 200);
+    QCOMPARE(Add(name, QStringLiteral("old"), 11).Status, 200);
+    // The stored hash is replaced behind the service's back, as an operator resetting a
+    // player's password would: the remembered old password must not open the account.
+    const std::optional<QByteArray> hash = TPasswordHasher::Hash(QStringLiteral("new"));
+    QVERIFY(hash);
+    QVERIFY(FDatabase.Execute(QStringLiteral("UPDATE players SET password_hash = ? WHERE name = ?"),
+                              {QString::fromLatin1(*hash), name}));
+    QCOMPARE(Add(name, QStringLiteral("old"), 12).Status, 403);
+    QCOMPARE(Add(name, QStringLiteral("new"), 13).Status, 200);
+    QCOMPARE(Add(name, QStringLiteral("new"), 14).Status, 200);
+    QCOMPARE(StoredBest(name), 14);
+    QCOMPARE(FService->Stop(), 0);
+    QCOMPARE(SignIns(), qMakePair(2, 2));
+}
+
+void TestScoreService::topShowsANewBestAtOnce()
+{
+    // Kept far longer than the test runs: only the service's own changes can refresh it.
+    StartService({QStringLiteral("--top-max-age"), QStringLiteral("60000")});
+    VerifyTop(QString(), 0);
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 10).Status, 200);
+    VerifyTop(QStringLiteral("ann"), 10);
+    QCOMPARE(Add(QStringLiteral("bob"), QStringLiteral("pw"), 20).Status, 200);
+    VerifyTop(QStringLiteral("bob"), 20);
+    // An equal best does not take the top from whoever reached it first.
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 20).Status, 200);
+    VerifyTop(QStringLiteral("bob"), 20);
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 15).Status, 200);
+    VerifyTop(QStringLiteral("bob"), 20);
+    QCOMPARE(Add(QStringLiteral("ann"), QStringLiteral("pw"), 25).Status, 200);
+    VerifyTop(QStringLiteral("ann"), 25);
+    QCOMPARE(Get(TopTarget).Status, 200);
+}
+
+void TestScoreService::topShowsOtherInstancesChanges()
+{
+    StartService();
+    TServiceProcess second;
+    QVERIFY2(second.Start(ServiceArguments()), qPrintable(second.Errors()));
+    THttpProbe secondProbe(second.Port());
+    QCOMPARE(Add(QStringLiteral("local"), QStringLiteral("pw"), 10).Status, 200);
+    VerifyTop(QStringLiteral("local"), 10);
+    QCOMPARE(secondProbe.Get(AddTarget(QStringLiteral("remote"), QStringLiteral("pw"), 20)).Status,
+             200);
+    // The first instance keeps its answer for at most a second (the default).
+    QTRY_COMPARE_WITH_TIMEOUT(Get(TopTarget).Json().value(QStringLiteral("name")).toString(),
+                              QStringLiteral("remote"), 10000);
+    QCOMPARE(second.Stop(), 0);
+}
+
 void TestScoreService::stopAnswersRequestsUnderWay()
 {
     StartService({QStringLiteral("--hash-threads"), QStringLiteral("1")});
@@ -1112,6 +1240,10 @@ void TestScoreService::commandLine_data()
     QTest::newRow("unreadable conninfo")
         << QStringList{QStringLiteral("--postgres"), QStringLiteral("host='x")} << 2
         << QStringLiteral("--postgres");
+    QTest::newRow("password memory negative")
+        << list("--password-memory -1") << 2 << QStringLiteral("--password-memory");
+    QTest::newRow("top age too long")
+        << list("--top-max-age 60001") << 2 << QStringLiteral("--top-max-age");
     QTest::newRow("stray argument") << list("now") << 2 << QStringLiteral("now");
 }
 
