@@ -2,6 +2,7 @@
 #include "core/Random.h"
 #include "tests/common/ErrorOf.h"
 #include "tests/common/TestMain.h"
+#include "tests/common/WordFiles.h"
 #include "words/Dictionary.h"
 
 #include <QCoreApplication>
@@ -26,17 +27,12 @@ class TestDictionary : public QObject
 
     QString WriteFile(const QString &AName, const QByteArray &AContent)
     {
-        const QString path = FDir.filePath(AName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(AContent);
-        return path;
+        return WordFiles::Write(FDir.filePath(AName), AContent);
     }
 
     QString WriteWords(const QString &AName, const QStringList &AWords)
     {
-        return WriteFile(AName, AWords.join(QLatin1Char('\n')).toUtf8());
+        return WordFiles::WriteWords(FDir.filePath(AName), AWords);
     }
 
 private Q_SLOTS:
