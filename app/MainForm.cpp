@@ -206,11 +206,8 @@ void TMainForm::CheckBestResult()
     Settings().SetScore(score);
     // A repaired settings file is told, and the command that saved goes on.
     const QString notice = Settings().Save();
-    if (!notice.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), notice, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    if (!notice.isEmpty())
+        TErrorBox::ShowNotice(this, notice);
 }
 
 void TMainForm::ClearBtnClick()

@@ -9,7 +9,6 @@
 #include "widgets/ErrorBox.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -250,11 +249,8 @@ void THighscoresForm::Synchronize()
     RefreshWebTop();
     ShowFooter(outcome.Footer);
     // Everything was stored; the player still learns that the file had to be repaired.
-    if (!outcome.Notice.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), outcome.Notice, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    if (!outcome.Notice.isEmpty())
+        TErrorBox::ShowNotice(this, outcome.Notice);
 }
 
 void THighscoresForm::closeEvent(QCloseEvent *AEvent)

@@ -22,12 +22,25 @@ QString TErrorBox::MainCaption()
     return QStringLiteral("Tambrel 3.0 by Ostrevan");
 }
 
-void TErrorBox::ShowError(const QString &AMessage)
+namespace {
+
+// Messages carry outside text (file names, answers of the service): shown as text, never as
+// markup.
+void ShowBox(QMessageBox::Icon AIcon, QWidget *AParent, const QString &AMessage)
 {
-    // Messages carry outside text (file names, answers of the service): shown as text, never
-    // as markup.
-    QMessageBox box(QMessageBox::Critical, MainCaption(), AMessage, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(AIcon, TErrorBox::MainCaption(), AMessage, QMessageBox::Ok, AParent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+} // namespace
+
+void TErrorBox::ShowError(const QString &AMessage)
+{
+    ShowBox(QMessageBox::Critical, QApplication::activeWindow(), AMessage);
+}
+
+void TErrorBox::ShowNotice(QWidget *AParent, const QString &AMessage)
+{
+    ShowBox(QMessageBox::Warning, AParent, AMessage);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <exception>
 
 // The game's one way to show a failure: a message box with the main window's caption, after
@@ -10,6 +12,8 @@ class TErrorBox
 {
 public:
     static void ShowError(const QString &AMessage);
+    // News that stops nothing (a settings file that had to be repaired), over AParent.
+    static void ShowNotice(QWidget *AParent, const QString &AMessage);
     static void ShowException(const std::exception &AError);
     // The main window's caption, which every message box of the game carries.
     static QString MainCaption();

@@ -362,10 +362,23 @@ private Q_SLOTS:
         QCOMPARE(again.Score(), 9);
     }
 
+    // The program's one object: made without loading what is stored, and every use of it
+    // reaches the same values and the same store.
     void theOneSettingsObject()
     {
-        QCOMPARE(&Settings(), &Settings());
+        WriteFile(TSettings::StoreFileName(), "[user]\nname=Stored\n[top]\nname=Top\n");
+        QCOMPARE(Settings().Name(), QString());
         QCOMPARE(Settings().WebTopName(), QString());
+        Settings().SetScore(77);
+        QCOMPARE(Settings().Score(), 77);
+        Settings().Load();
+        QCOMPARE(Settings().Name(), QStringLiteral("Stored"));
+        Settings().SetScore(78);
+        Settings().Save();
+        TSettings stored;
+        stored.Load();
+        QCOMPARE(stored.Score(), 78);
+        QCOMPARE(stored.Name(), QStringLiteral("Stored"));
     }
 };
 
