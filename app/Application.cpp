@@ -2,15 +2,12 @@
 
 #include "widgets/ErrorBox.h"
 
-#include <QIcon>
-
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // No display name: the X11 and Wayland plugins would append it to every window's caption.
     // The desktop entry is found by its file name instead.
     setDesktopFileName(QStringLiteral("com.ostrevan.Tambrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon_256.png")));
 }
 
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)

@@ -11,6 +11,7 @@
 #include "scores/Settings.h"
 #include "ui_MainForm.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Pictures.h"
 #include "words/Dictionary.h"
 #include "words/WordFinder.h"
 
@@ -62,8 +63,8 @@ TMainForm::TMainForm(QWidget *AParent)
     QFont scoreFont = FUi->ScoreLbl->font();
     scoreFont.setPixelSize(28);
     FUi->ScoreLbl->setFont(scoreFont);
-    FUi->Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/chart.png")));
-    FUi->ClearImg->setPixmap(QPixmap(QStringLiteral(":/pictures/clear.png")));
+    FUi->Image2->setPixmap(Pictures::Load(QStringLiteral(":/pictures/chart.png")));
+    FUi->ClearImg->setPixmap(Pictures::Load(QStringLiteral(":/pictures/clear.png")));
     // The picture lets clicks through, so the whole clear area answers them.
     FUi->ClearImg->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *glow = new QGraphicsDropShadowEffect(FUi->ClearBtn);

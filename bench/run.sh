@@ -7,11 +7,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_board bench_words bench_game bench_draw bench_server
+cmake --build --preset release --target bench_board bench_words bench_game bench_draw bench_server \
+    bench_window
 
 args=()
 [ "${1:-}" = --quick ] && args+=(--benchmark_min_time=0.001)
-for bench in build/release/bench/bench_*; do
+for bench in build/release/bench/bench_* build/release/bin/bench_window; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
     "$bench" --benchmark_counters_tabular=true "${args[@]}"

@@ -5,6 +5,7 @@
 #   RSS at start (the game waits in its language dialog); RSS and peak RSS in a game per language,
 #   after a click on the language's flag.
 #   bench/startup.sh [path/to/tambrel]   (default: the release build, built if missing)
+#   BEFORE=path/to/older/tambrel adds an older build to the start-up rounds; RUNS=n sets the rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,33 +85,44 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 rss_mb() { awk -v k="$2" '$1 == k":" { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
-measure() {
-    local label=$1
-    shift
-    start_timed "$@"
-    sleep 1
-    stop_app # warm-up
-    local times=() rss=()
-    for _ in $(seq "$runs"); do
-        start_timed "$@"
-        times+=("$mapped_ms")
+# Each round starts every program once, in turn, so that a change in the machine's load touches
+# all of them alike; the figures are medians over the rounds, after one warm-up round.
+labels=("bare Qt window 780 x 397" "Tambrel")
+programs=("$work/bare" "$game")
+if [ -n "${BEFORE:-}" ]; then
+    labels+=("Tambrel before")
+    programs+=("$(readlink -f "$BEFORE")")
+fi
+declare -A times rss
+for round in $(seq 0 "$runs"); do
+    for i in "${!programs[@]}"; do
+        start_timed "${programs[$i]}"
         sleep 1
-        rss+=("$(rss_mb "$app_pid" VmRSS)")
+        if [ "$round" -gt 0 ]; then
+            times[$i]+="$mapped_ms "
+            rss[$i]+="$(rss_mb "$app_pid" VmRSS) "
+        fi
         stop_app
     done
-    printf '| %s | %s ms | %s MB | %s |\n' "$label" "$(printf '%s\n' "${times[@]}" | median)" \
-        "$(printf '%s\n' "${rss[@]}" | median)" "${times[*]}"
-}
+done
 
 echo "| program | start -> window mapped (median of $runs) | RSS at start | runs (ms) |"
 echo "|---|---|---|---|"
-bare_line=$(measure "bare Qt window 780 x 397" "$work/bare")
-echo "$bare_line"
-game_line=$(measure "Tambrel" "$game")
-echo "$game_line"
-bare=$(echo "$bare_line" | awk -F'|' '{ print $3 + 0 }')
-gamems=$(echo "$game_line" | awk -F'|' '{ print $3 + 0 }')
-awk -v g="$gamems" -v b="$bare" 'BEGIN { printf "\nstart-up ratio: %.2f x bare Qt\n\n", g / b }'
+declare -A medians
+for i in "${!programs[@]}"; do
+    # shellcheck disable=SC2086
+    medians[$i]=$(printf '%s\n' ${times[$i]} | median)
+    # shellcheck disable=SC2086
+    printf '| %s | %s ms | %s MB | %s|\n' "${labels[$i]}" "${medians[$i]}" \
+        "$(printf '%s\n' ${rss[$i]} | median)" "${times[$i]}"
+done
+echo
+for i in "${!programs[@]}"; do
+    [ "$i" -eq 0 ] && continue
+    awk -v g="${medians[$i]}" -v b="${medians[0]}" -v l="${labels[$i]}" \
+        'BEGIN { printf "start-up ratio, %s: %.2f x bare Qt\n", l, g / b }'
+done
+echo
 
 # RSS in a game: a click on the flag in the language dialog, then the game settles.
 echo "| language | RSS in a game | peak RSS |"

@@ -3,6 +3,7 @@
 #include "lang/Translations.h"
 
 #include "ui_SelectLanguageFrm.h"
+#include "widgets/Pictures.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -49,9 +50,9 @@ TSelectLanguageFrm::TSelectLanguageFrm(QWidget *AOwner)
         name->setFocusPolicy(Qt::StrongFocus);
     }
     FUi->lblEnglish->setFocus();
-    FUi->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_en.png")));
-    FUi->Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_fr.png")));
-    FUi->Image3->setPixmap(QPixmap(QStringLiteral(":/pictures/flag_ru.png")));
+    FUi->Image1->setPixmap(Pictures::Load(QStringLiteral(":/pictures/flag_en.png")));
+    FUi->Image2->setPixmap(Pictures::Load(QStringLiteral(":/pictures/flag_fr.png")));
+    FUi->Image3->setPixmap(Pictures::Load(QStringLiteral(":/pictures/flag_ru.png")));
     for (TImage *choice :
          {FUi->lblEnglish, FUi->lblFrench, FUi->lblRussian, FUi->Image1, FUi->Image2, FUi->Image3})
         connect(choice, &TImage::clicked, this, [this, choice] { LanguageLblClick(choice); });

@@ -7,6 +7,7 @@
 #include "scores/Settings.h"
 #include "ui_HighscoresForm.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Pictures.h"
 
 #include <QCloseEvent>
 
@@ -53,7 +54,7 @@ THighscoresForm::THighscoresForm(QWidget *AOwner)
     FUi->MyTopScoreLbl->setPalette(firebrick);
     for (QLabel *label : findChildren<QLabel *>())
         FDesign.insert(label, {label->geometry(), label->font()});
-    const QPixmap chart(QStringLiteral(":/pictures/chart.png"));
+    const QPixmap chart = Pictures::Load(QStringLiteral(":/pictures/chart.png"));
     FUi->Image1->setPixmap(chart);
     FUi->Image2->setPixmap(chart);
     FUi->btnClose->hide();

@@ -7,7 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libicu-dev
-    qtkeychain-qt6-dev libsodium-dev
+    qtkeychain-qt6-dev libsodium-dev libfontconfig-dev
     libmicrohttpd-dev libicu-dev libqt6sql6-sqlite libqt6sql6-psql
     # tests, benchmarks and style
     libbenchmark-dev clang-format fonts-dejavu-core

@@ -6,6 +6,11 @@
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <map>
+
 namespace {
 
 constexpr int CodeUnits = 0x10000;
@@ -14,9 +19,12 @@ constexpr int CodeUnits = 0x10000;
 
 TCollationClasses::TCollationClasses(const QCollator &ACollator)
     : FCollator(ACollator)
-    , FClasses(CodeUnits, Unknown)
+    , FClasses(std::make_unique<std::atomic<quint32>[]>(CodeUnits))
+    , FOrderKeys(std::make_unique<std::atomic<quint32>[]>(CodeUnits))
     , FInContraction(CodeUnits, false)
 {
+    for (int i = 0; i < CodeUnits; ++i)
+        FClasses[i].store(Unknown, std::memory_order_relaxed);
     // Only the settings the dictionary uses are mirrored; anything else goes to the collator.
     if (FCollator.caseSensitivity() != Qt::CaseInsensitive || FCollator.numericMode() ||
         FCollator.ignorePunctuation()) {
@@ -41,11 +49,83 @@ TCollationClasses::TCollationClasses(const QCollator &ACollator)
     ucol_setAttribute(FIcu, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
     ucol_setAttribute(FIcu, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     FNfd = unorm2_getNFDInstance(&status);
+    FBackwardSecondary = ucol_getAttribute(FIcu, UCOL_FRENCH_COLLATION, &status) == UCOL_ON;
     if (U_FAILURE(status)) {
         FOpaque = true;
         return;
     }
     MarkContractions();
+}
+
+std::shared_ptr<const TCollationClasses> TCollationClasses::For(const QCollator &ACollator)
+{
+    static std::mutex guard;
+    static std::map<QString, std::shared_ptr<const TCollationClasses>> made;
+    // As QCollator tells them apart: the C locale, or else the locale's BCP 47 name.
+    const QLocale locale = ACollator.locale();
+    const QString key =
+        (locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name()) +
+        QLatin1Char('/') + QString::number(int(ACollator.caseSensitivity())) +
+        QString::number(int(ACollator.numericMode())) +
+        QString::number(int(ACollator.ignorePunctuation()));
+    const std::lock_guard lock(guard);
+    std::shared_ptr<const TCollationClasses> &classes = made[key];
+    if (!classes)
+        classes = std::make_shared<const TCollationClasses>(ACollator);
+    return classes;
+}
+
+// Appends the order keys of the string's code units, ignorable ones left out; false when one is
+// not plain.
+template<typename TKeys>
+bool TCollationClasses::OrderKeysOf(QStringView AText, TKeys &AKeys) const
+{
+    for (QChar letter : AText) {
+        const quint32 cls = KnownClassOf(letter);
+        if (cls == Complex)
+            return false;
+        if (cls != Ignorable)
+            AKeys.append(FOrderKeys[letter.unicode()].load(std::memory_order_relaxed));
+    }
+    return true;
+}
+
+std::optional<int> TCollationClasses::Compare(QStringView A, QStringView B) const
+{
+    // The collator puts the empty string below all others, even one of ignorable code units.
+    if (A.isEmpty() || B.isEmpty())
+        return std::nullopt;
+    // Plain code units neither contract nor reorder across their borders, so a common beginning
+    // weighs the same on both sides at every level and the rest decides.
+    const qsizetype end = std::min(A.size(), B.size());
+    qsizetype common = 0;
+    for (; common < end && A[common] == B[common]; ++common)
+        if (KnownClassOf(A[common]) == Complex)
+            return std::nullopt;
+    QVarLengthArray<quint32, 32> a, b;
+    if (!OrderKeysOf(A.sliced(common), a) || !OrderKeysOf(B.sliced(common), b))
+        return std::nullopt;
+    const qsizetype shorter = std::min(a.size(), b.size());
+    if (!FIcu) {
+        // Case-folded code units, compared one by one, then by length.
+        for (qsizetype i = 0; i < shorter; ++i)
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    // An order key holds the primary weight in its high 16 bits and the secondary in the next 8.
+    for (qsizetype i = 0; i < shorter; ++i)
+        if ((a[i] >> 16) != (b[i] >> 16))
+            return (a[i] >> 16) < (b[i] >> 16) ? -1 : 1;
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype k = 0; k < shorter; ++k) {
+        const qsizetype i = FBackwardSecondary ? shorter - 1 - k : k;
+        const quint32 secondaryA = (a[i] >> 8) & 0xFF, secondaryB = (b[i] >> 8) & 0xFF;
+        if (secondaryA != secondaryB)
+            return secondaryA < secondaryB ? -1 : 1;
+    }
+    return 0;
 }
 
 TCollationClasses::~TCollationClasses()
@@ -162,6 +242,10 @@ bool TCollationClasses::UnlikeEveryPlainString(QStringView AText) const
 
 quint32 TCollationClasses::Classify(QChar AChar) const
 {
+    const std::lock_guard lock(FClassifying);
+    if (const quint32 known = FClasses[AChar.unicode()].load(std::memory_order_relaxed);
+        known != Unknown)
+        return known;
     quint32 result = Complex;
     if (!FOpaque && !AChar.isSurrogate() && !AChar.isNull() && AChar.unicode() != 0xFFFF) {
         if (!FIcu) {
@@ -171,6 +255,15 @@ quint32 TCollationClasses::Classify(QChar AChar) const
             result = ElementOf(AChar);
         }
     }
+    // The order key: the class itself where the collator compares code units; else the primary
+    // weight as sort keys hold it (scripts may be reordered), above the secondary weight.
+    quint32 orderKey = result;
+    if (FIcu && result != Complex && result != Ignorable) {
+        const quint32 primary = SortKeyPrimary(AChar);
+        if (primary == 0)
+            result = Complex;
+        orderKey = (primary << 16) | (result & 0xFF00u);
+    }
     // Members of one class must compare equal; one that does not is left to the collator.
     if (result != Complex && result != Ignorable) {
         const auto member = FMembers.constFind(result);
@@ -179,6 +272,23 @@ quint32 TCollationClasses::Classify(QChar AChar) const
         else if (FCollator.compare(QStringView(&AChar, 1), QStringView(&*member, 1)) != 0)
             result = Complex;
     }
-    FClasses[AChar.unicode()] = result;
+    FOrderKeys[AChar.unicode()].store(orderKey, std::memory_order_relaxed);
+    FClasses[AChar.unicode()].store(result, std::memory_order_release);
     return result;
+}
+
+quint32 TCollationClasses::SortKeyPrimary(QChar AChar) const
+{
+    const UChar text = AChar.unicode();
+    uint8_t key[64];
+    const int32_t length = ucol_getSortKey(FIcu, &text, 1, key, int32_t(sizeof key));
+    if (length <= 0 || length > int32_t(sizeof key))
+        return 0;
+    // Primary bytes run up to the level separator 01; no weight byte is below 03.
+    int32_t end = 0;
+    while (end < length && key[end] > 1)
+        ++end;
+    if (end == 0 || end > 2)
+        return 0;
+    return (quint32(key[0]) << 8) | (end == 2 ? key[1] : 0u);
 }

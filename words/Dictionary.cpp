@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -83,18 +85,24 @@ TDictionary::TDictionary()
 
 TDictionary::~TDictionary() = default;
 
+void TDictionary::PrepareCollation()
+{
+    TDictionary().Classes();
+}
+
 const TCollationClasses &TDictionary::Classes() const
 {
     if (!FClasses)
-        FClasses = std::make_shared<TCollationClasses>(FCollator);
+        FClasses = TCollationClasses::For(FCollator);
     return *FClasses;
 }
 
 void TDictionary::LoadFromFile(const QString &AFileName)
 {
     {
-        const QString text = ReadText(AFileName);
-        ReplaceWords(text, SplitLines(text));
+        QString text = ReadText(AFileName);
+        std::vector<TLine> lines = SplitLines(text);
+        ReplaceWords(std::move(text), std::move(lines));
     }
 #ifdef __GLIBC__
     // The file's text and the load's tables were several megabytes for a moment; hand the pages
@@ -113,6 +121,16 @@ QString TDictionary::ReadText(const QString &AFileName)
     };
     if (!file.open(QIODevice::ReadOnly))
         raise();
+    // Decoded straight from the file's pages where it can be mapped: no copy of its bytes.
+    if (file.size() > 0) {
+        if (const uchar *mapped = file.map(0, file.size())) {
+            QString text = Decode(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
+                                                          qsizetype(file.size())));
+            file.unmap(const_cast<uchar *>(mapped));
+            return text;
+        }
+        file.unsetError();
+    }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         raise();
@@ -129,19 +147,14 @@ std::vector<TDictionary::TLine> TDictionary::SplitLines(const QString &AText)
     std::vector<TLine> lines;
     const char16_t *data = text.utf16();
     const qsizetype size = text.size();
-    // Word files mostly break lines with LF alone; then a fast search for LF does.
-    const bool crlf = text.contains(u'\r');
+    // As many lines as breaks of the commoner kind, and one after the last: no regrowth of a
+    // list of many megabytes.
+    const auto breaks = [&](char16_t ABreak) { return std::count(data, data + size, ABreak); };
+    lines.reserve(std::size_t(std::max(breaks(u'\n'), breaks(u'\r'))) + 1);
     qsizetype start = 0;
-    while (start <= size) {
-        qsizetype end = start;
-        if (crlf) {
-            while (end < size && data[end] != u'\r' && data[end] != u'\n')
-                ++end;
-        } else {
-            end = text.indexOf(u'\n', start);
-            if (end < 0)
-                end = size;
-        }
+    for (qsizetype end = 0; end <= size; ++end) {
+        if (end < size && data[end] != u'\n' && data[end] != u'\r')
+            continue;
         if (end > start)
             lines.push_back(TLine{quint32(start), quint32(end - start)});
         if (end + 1 < size && data[end] == u'\r' && data[end + 1] == u'\n')
@@ -151,7 +164,7 @@ std::vector<TDictionary::TLine> TDictionary::SplitLines(const QString &AText)
     return lines;
 }
 
-void TDictionary::ReplaceWords(const QString &AText, std::vector<TLine> ALines)
+void TDictionary::ReplaceWords(QString AText, std::vector<TLine> ALines)
 {
     const auto view = [&](const TLine &ALine) {
         return QStringView(AText).sliced(ALine.Start, ALine.Length);
@@ -160,10 +173,16 @@ void TDictionary::ReplaceWords(const QString &AText, std::vector<TLine> ALines)
     // Sorting once and keeping the first of each run of equal lines gives the same list as
     // inserting the lines one by one into a sorted list that ignores duplicates.
     // Repeats are dropped in place: a second list of the lines would raise the load's peak.
+    // Words of plain letters compare by their classes; the others ask the collator.
+    const TCollationClasses &classes = Classes();
+    const auto compare = [&](QStringView A, QStringView B) {
+        const std::optional<int> order = classes.Compare(A, B);
+        return order ? *order : FCollator.compare(A, B);
+    };
     std::size_t kept = 0;
     std::size_t i = 0;
     for (; i < ALines.size(); ++i) {
-        const int order = i == 0 ? -1 : FCollator.compare(view(ALines[i - 1]), view(ALines[i]));
+        const int order = i == 0 ? -1 : compare(view(ALines[i - 1]), view(ALines[i]));
         if (order > 0)
             break;
         if (order < 0 || !FSorted)
@@ -181,7 +200,7 @@ void TDictionary::ReplaceWords(const QString &AText, std::vector<TLine> ALines)
             ALines.erase(std::unique(ALines.begin(), ALines.end(), equal), ALines.end());
         }
     }
-    FStore = BuildStore(AText, ALines);
+    FStore = BuildStore(std::move(AText), ALines);
     FSorted = true;
 }
 
@@ -215,83 +234,114 @@ void TDictionary::SortLines(const QString &AText, std::vector<TLine> &ALines) co
 }
 
 std::shared_ptr<const TDictionary::TStore>
-TDictionary::BuildStore(const QString &AText, const std::vector<TLine> &ALines) const
+TDictionary::BuildStore(QString AText, const std::vector<TLine> &ALines) const
 {
     auto store = std::make_shared<TStore>();
     qsizetype letters = 0;
-    for (const TLine &line : ALines)
-        letters += line.Length;
-    store->Text.resize(letters);
-    store->Offsets.reserve(ALines.size() + 1);
-    char16_t *out = reinterpret_cast<char16_t *>(store->Text.data());
-    const char16_t *in = reinterpret_cast<const char16_t *>(AText.utf16());
-    quint32 offset = 0;
+    bool inOrder = true;
+    quint32 previousEnd = 0;
     for (const TLine &line : ALines) {
-        std::copy_n(in + line.Start, line.Length, out + offset);
-        offset += line.Length;
-        store->Offsets.push_back(offset);
+        letters += line.Length;
+        inOrder = inOrder && line.Start >= previousEnd;
+        previousEnd = line.Start + line.Length;
     }
+    store->Offsets.reserve(ALines.size() + 1);
+    quint32 offset = 0;
+    if (inOrder) {
+        // Each word moves left over the line breaks before it, within the file's own text: a
+        // second buffer of the words would raise the load's peak by its size.
+        char16_t *text = reinterpret_cast<char16_t *>(AText.data());
+        for (const TLine &line : ALines) {
+            std::copy_n(text + line.Start, line.Length, text + offset);
+            offset += line.Length;
+            store->Offsets.push_back(offset);
+        }
+        AText.truncate(letters);
+        AText.squeeze();
+        store->Text = std::move(AText);
+    } else {
+        store->Text.resize(letters);
+        char16_t *out = reinterpret_cast<char16_t *>(store->Text.data());
+        const char16_t *in = reinterpret_cast<const char16_t *>(AText.utf16());
+        for (const TLine &line : ALines) {
+            std::copy_n(in + line.Start, line.Length, out + offset);
+            offset += line.Length;
+            store->Offsets.push_back(offset);
+        }
+        AText.clear();
+    }
+    FillTable(*store);
+    return store;
+}
 
-    const std::size_t count = ALines.size();
+void TDictionary::FillTable(TStore &AStore) const
+{
+    const std::size_t count = std::size_t(AStore.Count());
     std::size_t slots = 16;
     while (slots < count + count / 2 + 1)
         slots *= 2;
-    store->Table.assign(slots, 0);
-    store->IndexBits = std::bit_width(count);
+    AStore.Table.assign(slots, 0);
+    AStore.IndexBits = std::bit_width(count);
     const quint64 mask = slots - 1;
     const TCollationClasses &classesOf = Classes();
-    // Hash every word first, then fill the table with the slots of later words already on their
-    // way into the cache: filling it in word order waits on one cache miss per word.
-    std::vector<quint64> hashes(count);
-    std::vector<bool> plain(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const QStringView word = store->Word(qsizetype(i));
+    // The hash of a word of plain code units; none for the others.
+    const auto hashOf = [&](std::size_t AIndex) -> std::optional<quint64> {
+        const QStringView word = AStore.Word(qsizetype(AIndex));
+        if (word.isEmpty()) // the collator puts the empty word below all others
+            return std::nullopt;
         quint64 hash = HashSeed;
-        bool complex = word.isEmpty(); // the collator puts the empty word below all others
         for (QChar letter : word) {
             const quint32 cls = classesOf.ClassOf(letter);
-            if (cls == TCollationClasses::Complex) {
-                complex = true;
-                break;
-            }
+            if (cls == TCollationClasses::Complex)
+                return std::nullopt;
             if (cls != TCollationClasses::Ignorable)
                 hash = HashStep(hash, cls);
         }
-        if (complex)
-            store->ComplexWords.push_back(quint32(i));
-        hashes[i] = HashFinal(hash);
-        plain[i] = !complex;
-    }
-    const int bits = store->IndexBits;
-    const quint32 indexMask = bits >= 32 ? ~0u : (1u << bits) - 1;
+        return HashFinal(hash);
+    };
+    // The words' slots are asked for some words ahead, so that they are on their way into the
+    // cache when their turn comes: filling the table in word order waits on one miss per word.
     constexpr std::size_t ahead = 16;
+    std::array<std::optional<quint64>, ahead> upcoming;
+    const auto hashAhead = [&](std::size_t AIndex) {
+        std::optional<quint64> &hash = upcoming[AIndex % ahead];
+        hash = hashOf(AIndex);
+        if (hash)
+            __builtin_prefetch(&AStore.Table[*hash & mask]);
+    };
+    for (std::size_t i = 0; i < std::min(ahead, count); ++i)
+        hashAhead(i);
+    const int bits = AStore.IndexBits;
+    const quint32 indexMask = bits >= 32 ? ~0u : (1u << bits) - 1;
     QVarLengthArray<quint32, 16> classes;
     for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<quint64> next = upcoming[i % ahead];
         if (i + ahead < count)
-            __builtin_prefetch(&store->Table[hashes[i + ahead] & mask]);
-        if (!plain[i])
+            hashAhead(i + ahead);
+        if (!next) {
+            AStore.ComplexWords.push_back(quint32(i));
             continue;
-        const quint64 hash = hashes[i];
+        }
+        const quint64 hash = *next;
         const quint32 tag = bits >= 32 ? 0 : quint32(hash >> (32 + bits));
         quint64 slot = hash & mask;
         bool repeated = false;
-        for (; store->Table[slot] != 0 && !repeated; slot = (slot + 1) & mask) {
-            const quint32 other = store->Table[slot];
+        for (; AStore.Table[slot] != 0 && !repeated; slot = (slot + 1) & mask) {
+            const quint32 other = AStore.Table[slot];
             if ((other >> bits) != tag)
                 continue;
             classes.clear();
-            for (QChar letter : store->Word(qsizetype(i)))
+            for (QChar letter : AStore.Word(qsizetype(i)))
                 if (const quint32 cls = classesOf.ClassOf(letter);
                     cls != TCollationClasses::Ignorable)
                     classes.append(cls);
-            repeated = HasClasses(store->Word((other & indexMask) - 1), classes.constData(),
+            repeated = HasClasses(AStore.Word((other & indexMask) - 1), classes.constData(),
                                   classes.size(), classesOf);
         }
         // Of words that compare equal, the first is enough to answer Exists.
         if (!repeated)
-            store->Table[slot] = (tag << bits) | quint32(i + 1);
+            AStore.Table[slot] = (tag << bits) | quint32(i + 1);
     }
-    return store;
 }
 
 bool TDictionary::FindPlain(const quint32 *AClasses, qsizetype ACount, quint64 AHash) const
@@ -378,7 +428,7 @@ void TDictionary::Add(const QString &AWord)
         lines.push_back(TLine{FStore->Offsets[std::size_t(i)], quint32(Word(i).size())});
     lines.insert(lines.begin() + index, TLine{quint32(text.size()), quint32(AWord.size())});
     text.append(AWord);
-    FStore = BuildStore(text, lines);
+    FStore = BuildStore(std::move(text), lines);
 }
 
 void TDictionary::Remove(const QString &AWord)

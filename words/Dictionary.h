@@ -28,6 +28,10 @@ public:
     TDictionary(const TDictionary &) = default;
     TDictionary &operator=(const TDictionary &) = default;
 
+    // Makes, ahead of the first load, what comparing words in the current locale needs; any
+    // thread may call it. The first load otherwise spends milliseconds on it.
+    static void PrepareCollation();
+
     // Replaces the words with the lines of the file. The first load keeps repeated lines; every
     // later one keeps only the first of lines that are equal ignoring case.
     void LoadFromFile(const QString &AFileName);
@@ -97,10 +101,13 @@ private:
 
     static QString ReadText(const QString &AFileName);
     static std::vector<TLine> SplitLines(const QString &AText);
-    void ReplaceWords(const QString &AText, std::vector<TLine> ALines);
+    void ReplaceWords(QString AText, std::vector<TLine> ALines);
     void SortLines(const QString &AText, std::vector<TLine> &ALines) const;
-    std::shared_ptr<const TStore> BuildStore(const QString &AText,
-                                             const std::vector<TLine> &ALines) const;
+    // The lines of AText, in this order, as the store's words; the text's buffer becomes the
+    // store's when the lines stand in it in order.
+    std::shared_ptr<const TStore> BuildStore(QString AText, const std::vector<TLine> &ALines) const;
+    // The hash table of the store's words of plain code units, and its list of the others.
+    void FillTable(TStore &AStore) const;
     void BuildWorthLookingCache();
     const TCollationClasses &Classes() const;
     bool FindPlain(const quint32 *AClasses, qsizetype ACount, quint64 AHash) const;
@@ -116,6 +123,6 @@ private:
     bool FSorted = false;
     TBits FWorthLooking3Cache;
     QCollator FCollator;
-    // Shared by copies, made on first use: opening the collation takes a while.
-    mutable std::shared_ptr<TCollationClasses> FClasses;
+    // Shared by copies and by every dictionary of the same collation, made on first use.
+    mutable std::shared_ptr<const TCollationClasses> FClasses;
 };

@@ -1,17 +1,87 @@
 #include "bench/server/ServiceUnderTest.h"
 
-#include <QFile>
-
+#include "server/ConnectionInfo.h"
 #include "tests/load/BlockingHttp.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <optional>
 
 TServiceUnderTest::~TServiceUnderTest()
 {
     Stop();
+}
+
+namespace {
+
+std::array<std::atomic<int>, TServiceUnderTest::Accounts> LastScore{};
+std::array<std::atomic<int>, TServiceUnderTest::Accounts> HighestAcknowledged{};
+
+} // namespace
+
+int TServiceUnderTest::NextScore(int AAccount)
+{
+    return ++LastScore[std::size_t(AAccount)];
+}
+
+void TServiceUnderTest::Acknowledged(int AAccount, int AScore)
+{
+    std::atomic<int> &highest = HighestAcknowledged[std::size_t(AAccount)];
+    int known = highest.load();
+    while (AScore > known && !highest.compare_exchange_weak(known, AScore)) {
+    }
+}
+
+bool TServiceUnderTest::EveryAcknowledgedStored(std::string &AError) const
+{
+    const QString connection = QStringLiteral("bench-check");
+    bool stored = true;
+    {
+        QSqlDatabase database;
+        if (FPostgres.isEmpty()) {
+            database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            database.setDatabaseName(FFolder.filePath(QStringLiteral("bench.sqlite")));
+        } else {
+            database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            QString error;
+            const std::optional<TConnectionInfo> info = TConnectionInfo::Parse(FPostgres, error);
+            if (!info) {
+                AError = error.toStdString();
+                stored = false;
+            } else {
+                info->ApplyTo(database);
+            }
+        }
+        if (stored && !database.open()) {
+            AError = database.lastError().text().toStdString();
+            stored = false;
+        }
+        QSqlQuery query(database);
+        for (int account = 0; stored && account < Accounts; ++account) {
+            query.prepare(QStringLiteral("SELECT best FROM players WHERE name = ?"));
+            query.addBindValue(QStringLiteral("bench%1").arg(account));
+            const int acknowledged = HighestAcknowledged[std::size_t(account)].load();
+            if (!query.exec() || !query.next()) {
+                AError = "bench" + std::to_string(account) + " is not in the database";
+                stored = false;
+            } else if (const int best = query.value(0).toInt(); best < acknowledged) {
+                AError = "bench" + std::to_string(account) + " has a best of " +
+                         std::to_string(best) + ", below the acknowledged " +
+                         std::to_string(acknowledged);
+                stored = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return stored;
 }
 
 std::string TServiceUnderTest::AddTarget(int AAccount, int AScore)
@@ -29,6 +99,7 @@ bool TServiceUnderTest::Start(std::string &AError)
 {
     const QString unlimited = QStringLiteral("1000000000");
     const QString postgres = qEnvironmentVariable("TAMBREL_BENCH_POSTGRES");
+    FPostgres = postgres;
     QStringList arguments{QStringLiteral("--port"),
                           QStringLiteral("0"),
                           QStringLiteral("--submissions-per-minute"),

@@ -32,10 +32,19 @@ public:
 
     // The add target for account AAccount (0 .. Accounts - 1) with AScore.
     static std::string AddTarget(int AAccount, int AScore);
+    // A score for the account above every one asked for before in this run, so that the stored
+    // best tells whether the highest acknowledged submission arrived.
+    static int NextScore(int AAccount);
+    // Notes that the service answered 200 to AScore for the account.
+    static void Acknowledged(int AAccount, int AScore);
+    // Whether every account's best in the database is at least every score the service
+    // acknowledged for it, read from the database itself; what differs is in AError otherwise.
+    bool EveryAcknowledgedStored(std::string &AError) const;
 
 private:
     bool StartOne(const QStringList &AArguments, std::string &AError);
 
+    QString FPostgres;
     QTemporaryDir FFolder;
     std::vector<std::unique_ptr<QProcess>> FProcesses;
     std::vector<std::uint16_t> FPorts;

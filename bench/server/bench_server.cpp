@@ -193,10 +193,13 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + BackgroundLimit;
         TBlockingHttp client(FPort);
-        for (int score = 1; !FStop && std::chrono::steady_clock::now() < deadline; ++score) {
+        const int account = AIndex % TServiceUnderTest::Accounts;
+        while (!FStop && std::chrono::steady_clock::now() < deadline) {
             if (RequestsSent.fetch_add(1) >= RequestCap)
                 break;
-            client.Get(TServiceUnderTest::AddTarget(AIndex % TServiceUnderTest::Accounts, score));
+            const int score = TServiceUnderTest::NextScore(account);
+            if (client.Get(TServiceUnderTest::AddTarget(account, score)) == 200)
+                TServiceUnderTest::Acknowledged(account, score);
             ++FSubmissions;
         }
     }
@@ -233,14 +236,15 @@ static void BM_AddExisting(benchmark::State &AState)
 {
     TBlockingHttp client(Service->Port(AState.thread_index()));
     const int account = AState.thread_index() % TServiceUnderTest::Accounts;
-    int score = 0;
     for (auto _ : AState) {
         if (!CountRequest(AState))
             break;
-        if (client.Get(TServiceUnderTest::AddTarget(account, ++score)) != 200) {
+        const int score = TServiceUnderTest::NextScore(account);
+        if (client.Get(TServiceUnderTest::AddTarget(account, score)) != 200) {
             AState.SkipWithError("add did not answer 200");
             break;
         }
+        TServiceUnderTest::Acknowledged(account, score);
     }
     AState.SetItemsProcessed(AState.iterations());
 }
@@ -263,10 +267,12 @@ static void BM_TopLatencyWhileChecking(benchmark::State &AState)
     for (int i = 0; i < BackgroundCheckers; ++i) {
         checkers.emplace_back([&, i] {
             TBlockingHttp client(Service->Port());
-            for (int score = 1; !stop && std::chrono::steady_clock::now() < deadline; ++score) {
+            while (!stop && std::chrono::steady_clock::now() < deadline) {
+                const int score = TServiceUnderTest::NextScore(4 + i);
                 if (RequestsSent.fetch_add(1) >= RequestCap ||
                     client.Get(TServiceUnderTest::AddTarget(4 + i, score)) != 200)
                     break;
+                TServiceUnderTest::Acknowledged(4 + i, score);
                 ++checks;
             }
         });
@@ -317,9 +323,18 @@ int main(int argc, char *argv[])
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Service = nullptr;
+    const int instances = service.Instances();
     if (!service.Stop()) {
         std::fprintf(stderr, "bench_server: tambrel-scores did not stop cleanly\n");
         return 1;
     }
+    // What the service acknowledged must be in the database, with any number of instances.
+    if (!service.EveryAcknowledgedStored(error)) {
+        std::fprintf(stderr, "bench_server: an acknowledged submission is not stored: %s\n",
+                     error.c_str());
+        return 1;
+    }
+    std::printf("Every acknowledged submission is stored (%d instance%s).\n", instances,
+                instances == 1 ? "" : "s");
     return 0;
 }

@@ -1,14 +1,17 @@
 #include "tests/common/TestMain.h"
+#include "words/CollationClasses.h"
 #include "words/Dictionary.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 
-// The dictionary answers Exists from a hash of collation classes. These tests hold it against
-// the collator itself: a binary search of the sorted words with a case-insensitive QCollator of
-// the same locale, which is what a lookup meant before the hash.
+// The dictionary answers Exists from a hash of collation classes, and orders words of plain
+// letters by their classes when it loads a list. These tests hold both against the collator
+// itself: a binary search of the sorted words with a case-insensitive QCollator of the same
+// locale, which is what a lookup meant before the hash, and the collator's own comparison.
 class TestDictionaryLookup : public QObject
 {
     Q_OBJECT
@@ -102,6 +105,99 @@ private Q_SLOTS:
         }
         // Every word and its case variants at least.
         QVERIFY(present >= 3 * words.size());
+    }
+
+    void orderOfEveryList_data() { everyWordOfEveryList_data(); }
+
+    // Where the classes answer an order, it is the collator's: for neighbours in each list, for
+    // random pairs, and for words against their near misses.
+    void orderOfEveryList()
+    {
+        QFETCH(QString, code);
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        TDictionary dictionary;
+        dictionary.LoadFromFile(
+            QStringLiteral(TAMBREL_RESOURCES_DIR "/dictionary_%1.txt").arg(code));
+        const QStringList words = dictionary.Words();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const std::shared_ptr<const TCollationClasses> classes = TCollationClasses::For(collator);
+        qsizetype asked = 0, answered = 0;
+        const auto check = [&](const QString &A, const QString &B) {
+            ++asked;
+            const std::optional<int> order = classes->Compare(A, B);
+            if (!order)
+                return;
+            ++answered;
+            const int expected = collator.compare(A, B);
+            if ((*order > 0) != (expected > 0) || (*order < 0) != (expected < 0))
+                QFAIL(
+                    qPrintable(QStringLiteral("%1 against %2: the classes say %3, the collator %4")
+                                   .arg(A, B)
+                                   .arg(*order)
+                                   .arg(expected)));
+        };
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            check(words[i - 1], words[i]);
+            check(words[i], words[i - 1]);
+        }
+        QRandomGenerator random(7);
+        for (int i = 0; i < 20000; ++i)
+            check(words[random.bounded(words.size())], words[random.bounded(words.size())]);
+        for (qsizetype i = 0; i < words.size(); i += 5) {
+            const QString &word = words[i];
+            QString changed = word;
+            changed.back() = QChar(changed.back().unicode() + 1);
+            for (const QString &variant :
+                 {word, word.toUpper(), changed, word.chopped(1), word + word.back(),
+                  word.first(1) + QChar(0xAD) + word.sliced(1)}) {
+                check(word, variant);
+                check(variant, word);
+            }
+        }
+        // The shipped lists are plain letters almost throughout, so the classes answer most.
+        QVERIFY2(answered * 2 > asked,
+                 qPrintable(QStringLiteral("%1 of %2").arg(answered).arg(asked)));
+    }
+
+    void orderOfNearMisses_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QList<QLocale> locales = Locales();
+        // French of Canada weighs accents from the end of the word.
+        locales.append(QLocale(QLocale::French, QLocale::Canada));
+        for (const QLocale &locale : locales)
+            QTest::newRow(qPrintable(locale.name())) << locale;
+    }
+
+    void orderOfNearMisses()
+    {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const std::shared_ptr<const TCollationClasses> classes = TCollationClasses::For(collator);
+        const QStringList words{
+            QStringLiteral("cote"),    QStringLiteral("côte"),  QStringLiteral("coté"),
+            QStringLiteral("côté"),    QStringLiteral("COTE"),  QStringLiteral("co­te"),
+            QStringLiteral("cot"),     QStringLiteral("cotes"), QStringLiteral("ёж"),
+            QStringLiteral("еж"),      QStringLiteral("ежи"),   QStringLiteral("йод"),
+            QStringLiteral("иод"),     QStringLiteral("йод"),   QStringLiteral("straße"),
+            QStringLiteral("strasse"), QStringLiteral("œuvre"), QStringLiteral("oeuvre"),
+            QStringLiteral("ﬁn"),      QStringLiteral("fin"),   QStringLiteral("a"),
+            QStringLiteral("A"),       QStringLiteral("b"),     QStringLiteral("­"),
+            QStringLiteral("00"),      QStringLiteral("0"),     QStringLiteral("z​z"),
+            QStringLiteral("zz"),      QStringLiteral("co-op"), QStringLiteral("coop")};
+        for (const QString &a : words)
+            for (const QString &b : words)
+                if (const std::optional<int> order = classes->Compare(a, b)) {
+                    const int expected = collator.compare(a, b);
+                    QVERIFY2((*order > 0) == (expected > 0) && (*order < 0) == (expected < 0),
+                             qPrintable(a + QStringLiteral(" against ") + b));
+                }
+        // Plain words do get an answer.
+        QVERIFY(classes->Compare(QStringLiteral("cote"), QStringLiteral("cotes")).has_value());
     }
 
     void nearMisses_data()
