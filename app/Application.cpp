@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
 #include "widgets/ErrorBox.h"
+#include "widgets/Pictures.h"
+
+#include <QIcon>
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -8,6 +11,7 @@ TApplication::TApplication(int &argc, char **argv)
     // No display name: the X11 and Wayland plugins would append it to every window's caption.
     // The desktop entry is found by its file name instead.
     setDesktopFileName(QStringLiteral("com.ostrevan.Tambrel"));
+    setWindowIcon(QIcon(Pictures::Load(QStringLiteral(":/pictures/app_icon_256.png"))));
 }
 
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)

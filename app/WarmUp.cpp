@@ -1,6 +1,6 @@
 #include "app/WarmUp.h"
 
-#include "widgets/Pictures.h"
+#include "lang/Translations.h"
 #include "words/Dictionary.h"
 
 #include <QFontDatabase>
@@ -9,19 +9,19 @@
 #include <fontconfig/fontconfig.h>
 
 TWarmUp::TWarmUp()
-    : FIcon(FIconPromise.get_future())
 {
-    FWorker = std::thread([this, ready = FApplicationReady.get_future()]() mutable {
+    FWorker = std::thread([application = FApplicationReady.get_future(),
+                           window = FWindowShown.get_future()]() mutable {
         // Loads fontconfig's configuration and caches; Qt's own call later finds them loaded.
         FcInit();
-        if (!ready.get()) {
-            FIconPromise.set_value(QImage());
+        // The window's texts, parsed while the display connection is still being made.
+        TTranslations::Instance();
+        if (!application.get())
             return;
-        }
-        FIconPromise.set_value(Pictures::LoadImage(QStringLiteral(":/pictures/app_icon_256.png")));
         QFontDatabase::families();
         // The word lists are compared in the player's locale once a flag is clicked.
-        TDictionary::PrepareCollation();
+        if (window.get())
+            TDictionary::PrepareCollation();
     });
 }
 
@@ -32,22 +32,29 @@ TWarmUp::~TWarmUp()
 
 void TWarmUp::ApplicationReady()
 {
-    if (FSignalled)
-        return;
-    FSignalled = true;
-    FApplicationReady.set_value(true);
+    if (!FApplicationSignalled) {
+        FApplicationSignalled = true;
+        FApplicationReady.set_value(true);
+    }
 }
 
-QImage TWarmUp::WindowIcon()
+void TWarmUp::WindowShown()
 {
-    return FIcon.valid() ? FIcon.get() : QImage();
+    if (!FWindowSignalled) {
+        FWindowSignalled = true;
+        FWindowShown.set_value(true);
+    }
 }
 
 void TWarmUp::Wait()
 {
-    if (!FSignalled) {
-        FSignalled = true;
+    if (!FApplicationSignalled) {
+        FApplicationSignalled = true;
         FApplicationReady.set_value(false);
+    }
+    if (!FWindowSignalled) {
+        FWindowSignalled = true;
+        FWindowShown.set_value(false);
     }
     if (FWorker.joinable())
         FWorker.join();

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QImage>
-
 #include <future>
 #include <thread>
 
-// Start-up work that needs no main thread, done on another core while the main thread connects
-// to the display and builds the window: reading the system's font configuration, filling Qt's
-// font database (thread-safe) and decoding the window icon, which the first frame waits for;
-// then what the first word list's load would otherwise spend time on.
+// Start-up work that needs no main thread, done on another core: reading the system's font
+// configuration, the translation table and filling Qt's font database (thread-safe) while the
+// main thread connects to the display and builds the window, whose first frame needs them; then,
+// once that frame is on
+// its way, making what the first word list's load would otherwise spend time on.
 class TWarmUp
 {
 public:
@@ -19,17 +18,17 @@ public:
     TWarmUp(const TWarmUp &) = delete;
     TWarmUp &operator=(const TWarmUp &) = delete;
 
-    // Called once the application object stands: the rest of the work can go on.
+    // Called once the application object stands: the font database can be filled.
     void ApplicationReady();
-    // The window icon, once decoded.
-    QImage WindowIcon();
+    // Called once the main window is shown: the rest no longer competes with the first frame.
+    void WindowShown();
     // Waits for the work to end: before the application object goes.
     void Wait();
 
 private:
     std::promise<bool> FApplicationReady;
-    bool FSignalled = false;
-    std::promise<QImage> FIconPromise;
-    std::future<QImage> FIcon;
+    std::promise<bool> FWindowShown;
+    bool FApplicationSignalled = false;
+    bool FWindowSignalled = false;
     std::thread FWorker;
 };

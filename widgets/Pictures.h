@@ -1,6 +1,5 @@
 #pragma once
 
-class QImage;
 class QPixmap;
 class QString;
 
@@ -10,7 +9,5 @@ namespace Pictures {
 // Reads one picture as PNG without asking Qt's image plug-ins whether they know the file:
 // asking loads every plug-in and its libraries, which costs the start milliseconds and memory.
 QPixmap Load(const QString &AName);
-// The same as an image, which any thread may read.
-QImage LoadImage(const QString &AName);
 
 } // namespace Pictures

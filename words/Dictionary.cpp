@@ -16,6 +16,7 @@
 #include <malloc.h>
 #endif
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -252,7 +253,7 @@ TDictionary::BuildStore(QString AText, const std::vector<TLine> &ALines) const
         // second buffer of the words would raise the load's peak by its size.
         char16_t *text = reinterpret_cast<char16_t *>(AText.data());
         for (const TLine &line : ALines) {
-            std::copy_n(text + line.Start, line.Length, text + offset);
+            std::memmove(text + offset, text + line.Start, line.Length * sizeof(char16_t));
             offset += line.Length;
             store->Offsets.push_back(offset);
         }
