@@ -125,27 +125,30 @@ done
 echo
 
 # RSS in a game: a click on the flag in the language dialog, then the game settles.
-echo "| language | RSS in a game | peak RSS |"
-echo "|---|---|---|"
+echo "| program | language | RSS in a game | peak RSS |"
+echo "|---|---|---|---|"
 flag_y=(85 140 194)
 codes=(EN FR RU)
-for i in 0 1 2; do
-    start_timed "$game"
-    dialog=""
-    for _ in $(seq 200); do
-        # The main window may carry the dialog's caption too: the dialog is the small one.
-        for id in $(xdotool search --onlyvisible --pid "$app_pid" --name '^New Game$' 2>/dev/null); do
-            width=$(xwininfo -id "$id" | awk '/Width:/ { print $2 }')
-            [ "${width:-0}" -lt 400 ] && dialog=$id
+for p in "${!programs[@]}"; do
+    [ "$p" -eq 0 ] && continue
+    for i in 0 1 2; do
+        start_timed "${programs[$p]}"
+        dialog=""
+        for _ in $(seq 200); do
+            # The main window may carry the dialog's caption too: the dialog is the small one.
+            for id in $(xdotool search --onlyvisible --pid "$app_pid" --name '^New Game$' 2>/dev/null); do
+                width=$(xwininfo -id "$id" | awk '/Width:/ { print $2 }')
+                [ "${width:-0}" -lt 400 ] && dialog=$id
+            done
+            [ -n "$dialog" ] && break
+            sleep 0.02
         done
-        [ -n "$dialog" ] && break
-        sleep 0.02
+        sleep 0.5
+        [ -n "$dialog" ] || echo "no language dialog found" >&2
+        xdotool mousemove --window "$dialog" 66 "${flag_y[$i]}" click 1
+        sleep 2
+        printf '| %s | %s | %s MB | %s MB |\n' "${labels[$p]}" "${codes[$i]}" \
+            "$(rss_mb "$app_pid" VmRSS)" "$(rss_mb "$app_pid" VmHWM)"
+        stop_app
     done
-    sleep 0.5
-    [ -n "$dialog" ] || echo "no language dialog found" >&2
-    xdotool mousemove --window "$dialog" 66 "${flag_y[$i]}" click 1
-    sleep 2
-    printf '| %s | %s MB | %s MB |\n' "${codes[$i]}" "$(rss_mb "$app_pid" VmRSS)" \
-        "$(rss_mb "$app_pid" VmHWM)"
-    stop_app
 done

@@ -11,6 +11,7 @@
 #include "words/Dictionary.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -102,6 +103,20 @@ void Query(const TDictionary &ADictionary, const QString &AText)
     }
 }
 
+// A load leaves the words in the collator's order; a later one also leaves no two that it takes
+// for equal. The load compares plain words by their collation classes, which must agree.
+void CheckOrder(const TDictionary &ADictionary, bool AStrict)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QStringList words = ADictionary.Words();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const int order = collator.compare(words[i - 1], words[i]);
+        if (order > 0 || (AStrict && order == 0))
+            Finding("the words are not in the collator's order", words[i - 1] + u'|' + words[i]);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize)
@@ -120,11 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASi
     SeedRandom(static_cast<quint32>(qHash(input)));
 
     TDictionary dictionary;
-    if (Attempt([&] { dictionary.LoadFromFile(firstPath); }))
+    if (Attempt([&] { dictionary.LoadFromFile(firstPath); })) {
+        CheckOrder(dictionary, false);
         Query(dictionary, text);
+    }
 
-    if (Attempt([&] { dictionary.LoadFromFile(secondPath); }))
+    if (Attempt([&] { dictionary.LoadFromFile(secondPath); })) {
+        CheckOrder(dictionary, true);
         Query(dictionary, text);
+    }
 
     // A file that is gone is reported and leaves the words as they were.
     const QString missing = WorkDir().filePath(QStringLiteral("missing.txt"));
