@@ -7,6 +7,7 @@
 #include "lang/SelectLanguage.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -74,7 +75,7 @@ private:
 
 // Runs AOpen, which makes the window open its language dialog; clicks the flag as soon as the
 // dialog shows and returns the seconds from the click to the end of the paint that shows the
-// new game's letters.
+// new game's letters, or a negative number when that paint has not come within half a minute.
 double ClickToLetters(TMainForm &AWindow, const Language &ALanguage,
                       const std::function<void()> &AOpen)
 {
@@ -92,10 +93,11 @@ double ClickToLetters(TMainForm &AWindow, const Language &ALanguage,
                           Qt::LeftButton, {}, QPoint(5, 5));
     });
     driver.start();
+    const QDeadlineTimer deadline(30000);
     AOpen();
-    while (!watch.Painted)
+    while (!watch.Painted && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return double(clock.nsecsElapsed()) / 1e9;
+    return watch.Painted ? double(clock.nsecsElapsed()) / 1e9 : -1;
 }
 
 void BM_FirstGameClickToLetters(benchmark::State &AState)
@@ -105,7 +107,12 @@ void BM_FirstGameClickToLetters(benchmark::State &AState)
     AState.SetLabel(language.Code);
     for (auto _ : AState) {
         TMainForm window;
-        AState.SetIterationTime(ClickToLetters(window, language, [&] { window.show(); }));
+        const double seconds = ClickToLetters(window, language, [&] { window.show(); });
+        if (seconds < 0) {
+            AState.SkipWithError("the letters were not drawn");
+            break;
+        }
+        AState.SetIterationTime(seconds);
     }
 }
 
@@ -117,7 +124,10 @@ void BM_NewGameClickToLetters(benchmark::State &AState)
     TMainForm window;
     // The first game in another language, so that each New game switches lists.
     const Language &other = Languages[std::size_t(AState.range(0) + 1) % Languages.size()];
-    ClickToLetters(window, other, [&] { window.show(); });
+    if (ClickToLetters(window, other, [&] { window.show(); }) < 0) {
+        AState.SkipWithError("the first game's letters were not drawn");
+        return;
+    }
     auto *newGame = window.findChild<QPushButton *>(QStringLiteral("NewGameBtn"));
     bool toOther = false;
     for (auto _ : AState) {
@@ -127,7 +137,12 @@ void BM_NewGameClickToLetters(benchmark::State &AState)
             ClickToLetters(window, other, [&] { newGame->click(); });
         toOther = true;
         AState.ResumeTiming();
-        AState.SetIterationTime(ClickToLetters(window, language, [&] { newGame->click(); }));
+        const double seconds = ClickToLetters(window, language, [&] { newGame->click(); });
+        if (seconds < 0) {
+            AState.SkipWithError("the letters were not drawn");
+            break;
+        }
+        AState.SetIterationTime(seconds);
     }
 }
 
