@@ -81,7 +81,7 @@ template<typename TKeys>
 bool TCollationClasses::OrderKeysOf(QStringView AText, TKeys &AKeys) const
 {
     for (QChar letter : AText) {
-        const quint32 cls = KnownClassOf(letter);
+        const quint32 cls = ClassOf(letter);
         if (cls == Complex)
             return false;
         if (cls != Ignorable)
@@ -100,7 +100,7 @@ std::optional<int> TCollationClasses::Compare(QStringView A, QStringView B) cons
     const qsizetype end = std::min(A.size(), B.size());
     qsizetype common = 0;
     for (; common < end && A[common] == B[common]; ++common)
-        if (KnownClassOf(A[common]) == Complex)
+        if (ClassOf(A[common]) == Complex)
             return std::nullopt;
     QVarLengthArray<quint32, 32> a, b;
     if (!OrderKeysOf(A.sliced(common), a) || !OrderKeysOf(B.sliced(common), b))

@@ -37,9 +37,10 @@ public:
     TCollationClasses(const TCollationClasses &) = delete;
     TCollationClasses &operator=(const TCollationClasses &) = delete;
 
+    // Acquiring the class makes the code unit's order key, written before it, readable too.
     quint32 ClassOf(QChar AChar) const
     {
-        const quint32 known = FClasses[AChar.unicode()].load(std::memory_order_relaxed);
+        const quint32 known = FClasses[AChar.unicode()].load(std::memory_order_acquire);
         return known != Unknown ? known : Classify(AChar);
     }
 
@@ -62,12 +63,6 @@ private:
     quint32 ElementOf(QChar AChar) const;
     void MarkContractions();
 
-    // The class of a code unit, its order key readable once it is known.
-    quint32 KnownClassOf(QChar AChar) const
-    {
-        const quint32 known = FClasses[AChar.unicode()].load(std::memory_order_acquire);
-        return known != Unknown ? known : Classify(AChar);
-    }
     template<typename TKeys>
     bool OrderKeysOf(QStringView AText, TKeys &AKeys) const;
     // The primary weight of a plain code unit as the collator's sort keys hold it, after any

@@ -44,6 +44,24 @@ class TestDictionaryLookup : public QObject
         return candidates.Exists(int(AWord.size()) - 1);
     }
 
+    // A word and its near misses: case, a changed, dropped or added letter, and an ignorable
+    // soft hyphen inside.
+    static QStringList NearMisses(const QString &AWord)
+    {
+        QString changed = AWord;
+        changed.back() = QChar(changed.back().unicode() + 1);
+        return {AWord,
+                AWord.toUpper(),
+                AWord.front().toUpper() + AWord.sliced(1),
+                changed,
+                AWord.chopped(1),
+                AWord + AWord.back(),
+                AWord.first(1) + QChar(0xAD) + AWord.sliced(1)};
+    }
+
+    // Whether two comparison results agree on below, equal or above.
+    static bool SameOrder(int A, int B) { return (A > 0) == (B > 0) && (A < 0) == (B < 0); }
+
     QString WriteWords(const QStringList &AWords)
     {
         const QString path = FDir.filePath(QStringLiteral("words.txt"));
@@ -78,20 +96,10 @@ private Q_SLOTS:
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
 
-        // Each word, and near misses of it: case, a changed, dropped or added letter, and an
-        // ignorable soft hyphen inside.
+        // Each word, and near misses of it.
         int present = 0;
         for (const QString &word : words) {
-            QString changed = word;
-            changed.back() = QChar(changed.back().unicode() + 1);
-            const QString variants[] = {word,
-                                        word.toUpper(),
-                                        word.front().toUpper() + word.sliced(1),
-                                        changed,
-                                        word.chopped(1),
-                                        word + word.back(),
-                                        word.first(1) + QChar(0xAD) + word.sliced(1)};
-            for (const QString &variant : variants) {
+            for (const QString &variant : NearMisses(word)) {
                 // Equal to the word itself needs no search; anything else asks the whole list.
                 const bool expected = collator.compare(word, variant) == 0 ||
                                       CollatorExists(collator, words, variant);
@@ -131,7 +139,7 @@ private Q_SLOTS:
                 return;
             ++answered;
             const int expected = collator.compare(A, B);
-            if ((*order > 0) != (expected > 0) || (*order < 0) != (expected < 0))
+            if (!SameOrder(*order, expected))
                 QFAIL(
                     qPrintable(QStringLiteral("%1 against %2: the classes say %3, the collator %4")
                                    .arg(A, B)
@@ -146,14 +154,9 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             check(words[random.bounded(words.size())], words[random.bounded(words.size())]);
         for (qsizetype i = 0; i < words.size(); i += 5) {
-            const QString &word = words[i];
-            QString changed = word;
-            changed.back() = QChar(changed.back().unicode() + 1);
-            for (const QString &variant :
-                 {word, word.toUpper(), changed, word.chopped(1), word + word.back(),
-                  word.first(1) + QChar(0xAD) + word.sliced(1)}) {
-                check(word, variant);
-                check(variant, word);
+            for (const QString &variant : NearMisses(words[i])) {
+                check(words[i], variant);
+                check(variant, words[i]);
             }
         }
         // The shipped lists are plain letters almost throughout, so the classes answer most.
@@ -192,8 +195,7 @@ private Q_SLOTS:
         for (const QString &a : words)
             for (const QString &b : words)
                 if (const std::optional<int> order = classes->Compare(a, b)) {
-                    const int expected = collator.compare(a, b);
-                    QVERIFY2((*order > 0) == (expected > 0) && (*order < 0) == (expected < 0),
+                    QVERIFY2(SameOrder(*order, collator.compare(a, b)),
                              qPrintable(a + QStringLiteral(" against ") + b));
                 }
         // Plain words do get an answer.
